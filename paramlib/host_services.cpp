@@ -1,0 +1,52 @@
+#include "paramlib/host_services.h"
+
+#include "plugin/module_state.h"
+
+namespace ondle {
+
+HostServices hostServices;
+ParamServices paramServices;
+
+namespace {
+
+template <class T> void fetch(std::atomic<const T *> &member, const char *name) {
+    member.store(static_cast<const T *>(requestService(name)), std::memory_order_relaxed);
+}
+
+bool anyHostService() {
+    const HostServices &s = hostServices;
+    return get(s.itemInfo) || get(s.lightInfo) || get(s.objectInfo) || get(s.textureFuncs) ||
+           get(s.imageList) || get(s.vparmFuncs) || get(s.envelopeFuncs) || get(s.surfaceFuncs) ||
+           get(s.channelInfo) || get(s.sceneObjects);
+}
+
+} // namespace
+
+void acquireHostServices() {
+    if (anyHostService())
+        return;
+    HostServices &s = hostServices;
+    fetch(s.itemInfo, LWITEMINFO_GLOBAL);
+    fetch(s.lightInfo, LWLIGHTINFO_GLOBAL);
+    fetch(s.objectInfo, LWOBJECTINFO_GLOBAL4);
+    fetch(s.textureFuncs, LWTEXTUREFUNCS_GLOBAL);
+    fetch(s.imageList, LWIMAGELIST_GLOBAL);
+    fetch(s.vparmFuncs, LWVPARMFUNCS_GLOBAL);
+    fetch(s.envelopeFuncs, LWENVELOPEFUNCS_GLOBAL);
+    fetch(s.surfaceFuncs, LWSURFACEFUNCS_GLOBAL);
+    fetch(s.channelInfo, LWCHANNELINFO_GLOBAL);
+    fetch(s.sceneObjects, LWSCENEOBJECTS_GLOBAL);
+}
+
+void acquireParamServices() {
+    ParamServices &s = paramServices;
+    // The channel information is deliberately not part of the test.
+    if (get(s.vparmFuncs) || get(s.envelopeFuncs) || get(s.textureFuncs))
+        return;
+    fetch(s.vparmFuncs, LWVPARMFUNCS_GLOBAL);
+    fetch(s.envelopeFuncs, LWENVELOPEFUNCS_GLOBAL);
+    fetch(s.textureFuncs, LWTEXTUREFUNCS_GLOBAL);
+    fetch(s.channelInfo, LWCHANNELINFO_GLOBAL);
+}
+
+} // namespace ondle

@@ -1,0 +1,53 @@
+// The parameter library's two process-wide sets of host services, fetched by
+// name through the global-service function that the handler activation stored.
+#ifndef ONDLE_PARAMLIB_HOST_SERVICES_H
+#define ONDLE_PARAMLIB_HOST_SERVICES_H
+
+#include <atomic>
+
+#include "host/services.h"
+
+namespace ondle {
+
+// Ten services shared by the image blocks, the channel-group and bounding-box
+// operations, the texture sample point and the gradient inputs. Null at load,
+// never released.
+struct HostServices {
+    std::atomic<const LWItemInfo *> itemInfo{nullptr};
+    std::atomic<const LWLightInfo *> lightInfo{nullptr};
+    std::atomic<const LWObjectInfo *> objectInfo{nullptr}; // "LW Object Info 4"
+    std::atomic<const LWTextureFuncs *> textureFuncs{nullptr};
+    std::atomic<const LWImageList *> imageList{nullptr};
+    std::atomic<const LWVParmFuncs *> vparmFuncs{nullptr};
+    std::atomic<const LWEnvelopeFuncs *> envelopeFuncs{nullptr};
+    std::atomic<const LWSurfaceFuncs *> surfaceFuncs{nullptr};
+    std::atomic<const LWChannelInfo *> channelInfo{nullptr};
+    std::atomic<const LWSceneObjects *> sceneObjects{nullptr};
+};
+
+// The four services of the textured parameter.
+struct ParamServices {
+    std::atomic<const LWVParmFuncs *> vparmFuncs{nullptr};
+    std::atomic<const LWEnvelopeFuncs *> envelopeFuncs{nullptr};
+    std::atomic<const LWTextureFuncs *> textureFuncs{nullptr};
+    std::atomic<const LWChannelInfo *> channelInfo{nullptr};
+};
+
+extern HostServices hostServices;
+extern ParamServices paramServices;
+
+// Requests the ten services once; again at every call only while the host
+// answered none of them.
+void acquireHostServices();
+// Requests the four services unless the variant-parameter, envelope or
+// texture member is already set.
+void acquireParamServices();
+
+// Relaxed reads of the members, for brevity at the call sites.
+template <class T> inline const T *get(const std::atomic<const T *> &member) {
+    return member.load(std::memory_order_relaxed);
+}
+
+} // namespace ondle
+
+#endif
