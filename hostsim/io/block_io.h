@@ -1,0 +1,96 @@
+// Block readers and writers that the stand-in host hands to plug-ins, over
+// memory buffers and files, in the host's two modes:
+//
+// - LWIO_SCENE (text, like a scene file): a block is "{ Token" ... "}", every
+//   write call is one line of values as text, strings are quoted.
+// - LWIO_OBJECT (binary, like an object file): a block is its four-character
+//   code and a 32-bit length, both big-endian, followed by its contents;
+//   values are big-endian, strings end with a zero byte.
+//
+// Reading never trusts the input: every length, count and string is checked
+// against what the current block still holds, so truncated or malformed data
+// reads as "no block found" or "nothing read", never past the end.
+//
+// Convention of both readers: findBlk always opens one frame that the next
+// endBlk closes. When a block is there it is entered whether or not its
+// identifier is in the list (findBlk then answers 0), so that endBlk skips it
+// whole; when no block is there the frame is empty and endBlk leaves the
+// position alone. An endBlk without any open frame does nothing.
+#ifndef HOSTSIM_IO_BLOCK_IO_H
+#define HOSTSIM_IO_BLOCK_IO_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/io.h"
+
+namespace hostsim {
+
+class BlockWriter {
+public:
+    explicit BlockWriter(int ioMode);
+    BlockWriter(const BlockWriter &) = delete;
+    BlockWriter &operator=(const BlockWriter &) = delete;
+
+    // The record to hand to a plug-in; valid as long as the writer lives.
+    const LWSaveState *state() const { return &state_; }
+    int ioMode() const { return state_.ioMode; }
+
+    const std::string &bytes() const { return out_; }
+    // Writes everything written so far to a file; false when that fails.
+    bool writeFile(const std::string &path) const;
+
+    int openBlocks() const { return static_cast<int>(open_.size()); }
+    int begins() const { return begins_; }
+    int ends() const { return ends_; }
+    int strayEnds() const { return strayEnds_; } // endBlk with no block open
+
+private:
+    struct Access;
+    void line(const std::string &text);
+
+    LWSaveState state_{};
+    std::string out_;
+    std::vector<std::size_t> open_; // binary: offsets of the length fields
+    int begins_ = 0, ends_ = 0, strayEnds_ = 0;
+};
+
+class BlockReader {
+public:
+    BlockReader(int ioMode, std::string bytes);
+    BlockReader(const BlockReader &) = delete;
+    BlockReader &operator=(const BlockReader &) = delete;
+
+    // Null when the file cannot be read.
+    static std::unique_ptr<BlockReader> openFile(int ioMode, const std::string &path);
+
+    const LWLoadState *state() const { return &state_; }
+    int ioMode() const { return state_.ioMode; }
+
+    std::size_t position() const { return pos_; }
+    std::size_t size() const { return data_.size(); }
+    int openFrames() const { return static_cast<int>(frames_.size()); }
+    int finds() const { return finds_; }
+    int ends() const { return ends_; }
+    int strayEnds() const { return strayEnds_; } // endBlk with no frame open
+
+private:
+    struct Access;
+    struct Frame {
+        bool entered;
+        std::size_t end; // binary: where the frame's contents end
+    };
+    std::size_t limit() const { return frames_.empty() ? data_.size() : frames_.back().end; }
+
+    LWLoadState state_{};
+    std::string data_;
+    std::size_t pos_ = 0;
+    std::vector<Frame> frames_;
+    int finds_ = 0, ends_ = 0, strayEnds_ = 0;
+};
+
+} // namespace hostsim
+
+#endif

@@ -1,0 +1,309 @@
+// The load side of the block I/O. Every read is bounded by the end of the
+// current block (binary) or by the next brace (text); nothing in the input
+// is trusted.
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <type_traits>
+
+#include "hostsim/io/block_io.h"
+#include "hostsim/io/text_format.h"
+
+namespace hostsim {
+
+namespace {
+
+std::uint32_t getBig(const std::string &data, std::size_t at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | static_cast<unsigned char>(data[at + i]);
+    return value;
+}
+
+bool inList(const LWBlockIdent *list, LWID id) {
+    for (const LWBlockIdent *e = list; e && e->id; ++e)
+        if (e->id == id)
+            return true;
+    return false;
+}
+
+LWID tokenInList(const LWBlockIdent *list, const std::string &token) {
+    for (const LWBlockIdent *e = list; e && e->id; ++e)
+        if (blockToken(*e) == token)
+            return e->id;
+    return 0;
+}
+
+template <class T> T fromBits(std::uint32_t bits) {
+    if constexpr (std::is_same_v<T, float>) {
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    } else if constexpr (std::is_signed_v<T>) {
+        // Sign-extend from the type's own width.
+        constexpr int width = 8 * sizeof(T);
+        std::int64_t v = bits;
+        if (width < 32 && (v & (std::int64_t{1} << (width - 1))))
+            v -= std::int64_t{1} << width;
+        else if (width == 32 && v > std::numeric_limits<std::int32_t>::max())
+            v -= std::int64_t{1} << 32;
+        return static_cast<T>(v);
+    } else {
+        return static_cast<T>(bits);
+    }
+}
+
+} // namespace
+
+struct BlockReader::Access {
+    static BlockReader &self(void *data) { return *static_cast<BlockReader *>(data); }
+
+    // ---- text lexing ----------------------------------------------------
+    static void skipSpace(BlockReader &r) {
+        while (r.pos_ < r.data_.size() && isTextSpace(r.data_[r.pos_]))
+            ++r.pos_;
+    }
+    // The bare word at the position (after spaces); empty when the next thing
+    // is a brace, a string or the end. Does not move the position.
+    static std::string peekWord(BlockReader &r, std::size_t &after) {
+        skipSpace(r);
+        std::size_t p = r.pos_;
+        while (p < r.data_.size() && !isTextDelimiter(r.data_[p]))
+            ++p;
+        after = p;
+        return r.data_.substr(r.pos_, p - r.pos_);
+    }
+    template <class T> static bool parseWord(const std::string &word, T &value) {
+        if constexpr (std::is_same_v<T, float>) {
+            float f = 0;
+            auto res = std::from_chars(word.data(), word.data() + word.size(), f);
+            if (res.ec != std::errc() || res.ptr != word.data() + word.size())
+                return false;
+            value = f;
+        } else {
+            long long v = 0;
+            auto res = std::from_chars(word.data(), word.data() + word.size(), v);
+            if (res.ec != std::errc() || res.ptr != word.data() + word.size())
+                return false;
+            if (v < static_cast<long long>(std::numeric_limits<T>::min()) ||
+                v > static_cast<long long>(std::numeric_limits<T>::max()))
+                return false;
+            value = static_cast<T>(v);
+        }
+        return true;
+    }
+
+    // ---- values ---------------------------------------------------------
+    template <class T> static int values(void *data, T *vals, int count) {
+        BlockReader &r = self(data);
+        if (!vals || count <= 0)
+            return 0;
+        int n = 0;
+        if (r.state_.ioMode == LWIO_OBJECT) {
+            const std::size_t fit = (r.limit() - r.pos_) / sizeof(T);
+            const std::size_t take = std::min<std::size_t>(fit, static_cast<std::size_t>(count));
+            for (; n < static_cast<int>(take); ++n) {
+                vals[n] = fromBits<T>(getBig(r.data_, r.pos_, static_cast<int>(sizeof(T))));
+                r.pos_ += sizeof(T);
+            }
+            return n;
+        }
+        for (; n < count; ++n) {
+            std::size_t after = 0;
+            const std::string word = peekWord(r, after);
+            T value{};
+            if (word.empty() || !parseWord(word, value))
+                break; // a brace, a string or garbage: the values end here
+            vals[n] = value;
+            r.pos_ = after;
+        }
+        return n;
+    }
+    static int readI1(void *d, char *v, int n) {
+        return values(d, reinterpret_cast<signed char *>(v), n);
+    }
+    static int readI2(void *d, short *v, int n) { return values(d, v, n); }
+    static int readI4(void *d, int *v, int n) { return values(d, v, n); }
+    static int readU1(void *d, unsigned char *v, int n) { return values(d, v, n); }
+    static int readU2(void *d, unsigned short *v, int n) { return values(d, v, n); }
+    static int readU4(void *d, unsigned int *v, int n) { return values(d, v, n); }
+    static int readFP(void *d, float *v, int n) { return values(d, v, n); }
+
+    // The next string's bytes, or false when there is none.
+    static bool nextString(BlockReader &r, std::string &bytes, bool zeroEnded) {
+        if (r.state_.ioMode == LWIO_OBJECT) {
+            const std::size_t end = r.limit();
+            if (!zeroEnded) {
+                bytes = r.data_.substr(r.pos_, end - r.pos_);
+                return true;
+            }
+            const void *zero = std::memchr(r.data_.data() + r.pos_, 0, end - r.pos_);
+            if (!zero)
+                return false; // not terminated inside the block
+            const std::size_t len = static_cast<const char *>(zero) - (r.data_.data() + r.pos_);
+            bytes = r.data_.substr(r.pos_, len);
+            r.pos_ += len + 1;
+            return true;
+        }
+        skipSpace(r);
+        return unquoteText(r.data_, r.pos_, bytes);
+    }
+
+    static int read(void *data, char *buf, int len) {
+        BlockReader &r = self(data);
+        if (!buf || len <= 0)
+            return 0;
+        if (r.state_.ioMode == LWIO_OBJECT) {
+            const std::size_t take =
+                std::min<std::size_t>(r.limit() - r.pos_, static_cast<std::size_t>(len));
+            std::memcpy(buf, r.data_.data() + r.pos_, take);
+            r.pos_ += take;
+            return static_cast<int>(take);
+        }
+        std::string bytes;
+        if (!nextString(r, bytes, true))
+            return 0;
+        const std::size_t take = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(len));
+        std::memcpy(buf, bytes.data(), take);
+        return static_cast<int>(take);
+    }
+
+    // Stores as much of the string as fits with its terminator and returns
+    // the number of characters stored; the whole string is consumed.
+    static int readStr(void *data, char *buf, int max) {
+        BlockReader &r = self(data);
+        std::string bytes;
+        if (!nextString(r, bytes, true))
+            return 0;
+        if (!buf || max <= 0)
+            return 0;
+        std::size_t take = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(max) - 1);
+        // A zero byte inside a quoted string ends it, as it would in binary.
+        if (const void *zero = std::memchr(bytes.data(), 0, take))
+            take = static_cast<const char *>(zero) - bytes.data();
+        std::memcpy(buf, bytes.data(), take);
+        buf[take] = '\0';
+        return static_cast<int>(take);
+    }
+
+    // ---- blocks ---------------------------------------------------------
+    static LWID findBlk(void *data, const LWBlockIdent *list) {
+        BlockReader &r = self(data);
+        ++r.finds_;
+        const std::size_t limit = r.limit();
+        if (r.state_.ioMode == LWIO_OBJECT) {
+            if (limit - r.pos_ >= 8) {
+                const LWID id = getBig(r.data_, r.pos_, 4);
+                const std::size_t length = getBig(r.data_, r.pos_ + 4, 4);
+                if (id != 0 && length <= limit - r.pos_ - 8) {
+                    r.pos_ += 8;
+                    r.frames_.push_back({true, r.pos_ + length});
+                    return inList(list, id) ? id : 0;
+                }
+            }
+            r.frames_.push_back({false, limit}); // nothing (sound) here: an empty frame
+            return 0;
+        }
+        skipSpace(r);
+        if (r.pos_ < r.data_.size() && r.data_[r.pos_] == '{') {
+            const std::size_t start = r.pos_;
+            ++r.pos_;
+            std::size_t after = 0;
+            const std::string token = peekWord(r, after);
+            if (!token.empty()) {
+                r.pos_ = after;
+                r.frames_.push_back({true, limit});
+                return tokenInList(list, token);
+            }
+            r.pos_ = start;
+        }
+        r.frames_.push_back({false, limit});
+        return 0;
+    }
+
+    static void endBlk(void *data) {
+        BlockReader &r = self(data);
+        ++r.ends_;
+        if (r.frames_.empty()) {
+            ++r.strayEnds_;
+            return;
+        }
+        const Frame frame = r.frames_.back();
+        r.frames_.pop_back();
+        if (!frame.entered)
+            return;
+        if (r.state_.ioMode == LWIO_OBJECT) {
+            r.pos_ = frame.end;
+            return;
+        }
+        skipTextBlock(r);
+    }
+
+    // Skips what the entered text block still holds, its closing brace
+    // included; stops at the end of the input when the brace is missing.
+    static void skipTextBlock(BlockReader &r) {
+        std::size_t nested = 0;
+        while (true) {
+            skipSpace(r);
+            if (r.pos_ >= r.data_.size())
+                return;
+            const char c = r.data_[r.pos_];
+            if (c == '}') {
+                ++r.pos_;
+                if (nested == 0)
+                    return;
+                --nested;
+            } else if (c == '{') {
+                ++r.pos_;
+                ++nested;
+            } else if (c == '"') {
+                std::string ignored;
+                if (!unquoteText(r.data_, r.pos_, ignored))
+                    ++r.pos_; // a broken string: step over its quote
+            } else {
+                std::size_t after = 0;
+                peekWord(r, after);
+                r.pos_ = after;
+            }
+        }
+    }
+
+    static int depth(void *data) {
+        int n = 0;
+        for (const Frame &f : self(data).frames_)
+            n += f.entered;
+        return n;
+    }
+};
+
+BlockReader::BlockReader(int ioMode, std::string bytes) : data_(std::move(bytes)) {
+    state_.ioMode = ioMode == LWIO_OBJECT ? LWIO_OBJECT : LWIO_SCENE;
+    state_.readData = this;
+    state_.read = &Access::read;
+    state_.readI1 = &Access::readI1;
+    state_.readI2 = &Access::readI2;
+    state_.readI4 = &Access::readI4;
+    state_.readU1 = &Access::readU1;
+    state_.readU2 = &Access::readU2;
+    state_.readU4 = &Access::readU4;
+    state_.readFP = &Access::readFP;
+    state_.readStr = &Access::readStr;
+    state_.findBlk = &Access::findBlk;
+    state_.endBlk = &Access::endBlk;
+    state_.depth = &Access::depth;
+}
+
+std::unique_ptr<BlockReader> BlockReader::openFile(int ioMode, const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return nullptr;
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return nullptr;
+    return std::make_unique<BlockReader>(ioMode, std::move(bytes));
+}
+
+} // namespace hostsim
