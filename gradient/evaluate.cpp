@@ -1,0 +1,192 @@
+// The evaluate callback of the gradient texture context: dispatch by input
+// number, and the geometric inputs.
+#include <cmath>
+
+#include "gradient/context.h"
+#include "gradient/gradient_callbacks.h"
+#include "gradient/lighting.h"
+#include "gradient/occlusion.h"
+#include "paramlib/host_services.h"
+
+namespace ondle {
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+// pntVGet writes every value of the selected map at a point, and the mesh
+// info does not say how many that is. Weight maps have one, but the user may
+// pick any map, so the buffer is far larger than any map the host writes.
+constexpr int kVertexMapValues = 64;
+
+enum Input {
+    kBump = 1,
+    kSlope = 2,
+    kIncidenceAngle = 3,
+    kDistanceToCamera = 5,
+    kDistanceToObject = 6,
+    kXDistance = 7,
+    kYDistance = 8,
+    kZDistance = 9,
+    kWeightMap = 10,
+    kSurfaceThickness = 11,
+    kObjectXAxis = 12,
+    kObjectZAxis = 14,
+    kWorldXAxis = 15,
+    kWorldZAxis = 17,
+    kXYDistance = 18,
+    kYZDistance = 19,
+    kZXDistance = 20,
+};
+
+Vector3 lookupVector(const GradientContext &context, LWItemID item, int code, Vector3 start) {
+    double v[3];
+    start.toArray(v);
+    lookupItemParam(context.itemCache, item, code, v);
+    return Vector3::fromArray(v);
+}
+
+double slope(const LWMicropol &mp, const GradientContext &context) {
+    Vector3 up(0, 1, 0);
+    // The shaded object's own up axis when it is known; an object missing from
+    // the cache leaves a zero axis, which gives 1.
+    if (get(hostServices.itemInfo) && mp.objID && isSceneObject(mp.objID))
+        up = lookupVector(context, mp.objID, LWIP_UP, {});
+    return 1.0 - dot(normalized(up), normalized(Vector3::fromArray(mp.wNorm)));
+}
+
+double distanceToObject(int paramNb, LWItemID picked, const LWMicropol &mp,
+                        const GradientContext &context) {
+    if (!get(hostServices.itemInfo))
+        return 0.0;
+    const LWItemID item = picked ? picked : mp.objID;
+    // Anything that is not an object of the scene is measured from the origin.
+    Vector3 origin;
+    if (isSceneObject(item))
+        origin = lookupVector(context, item, LWIP_W_POSITION, {});
+    const Vector3 d = origin - Vector3::fromArray(mp.wPos);
+    switch (paramNb) {
+    case kDistanceToObject:
+        return length(d);
+    case kXDistance:
+        return std::fabs(d.x);
+    case kYDistance:
+        return std::fabs(d.y);
+    case kZDistance:
+        return std::fabs(d.z);
+    case kXYDistance:
+        return length({d.x, d.y, 0.0});
+    case kYZDistance:
+        return length({0.0, d.y, d.z});
+    default:
+        return length({d.x, 0.0, d.z});
+    }
+}
+
+double weightMap(LWItemID vmap, const LWMicropol &mp) {
+    const LWObjectInfo *objectInfo = get(hostServices.objectInfo);
+    if (!objectInfo || !vmap)
+        return 0.0;
+    LWMeshInfoID mesh = objectInfo->meshInfo(mp.objID, 1);
+    if (!mesh)
+        return 0.0;
+    mesh->pntVSelect(mesh, vmap);
+    double sum = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        float values[kVertexMapValues] = {};
+        // Points without a value in the map add nothing; the weights are not renormalised.
+        if (mp.verts[i] && mesh->pntVGet(mesh, mp.verts[i], values))
+            sum += static_cast<double>(values[0]) * mp.weights[i];
+    }
+    if (mesh->destroy)
+        mesh->destroy(mesh);
+    return sum;
+}
+
+double surfaceThickness(const LWMicropol &mp) {
+    if (!mp.rayCast)
+        return 0.0;
+    // Cast along the incoming ray as it is, not normalised.
+    const double d = mp.rayCast(mp.wPos, mp.ray);
+    return d < 0.0 ? 0.0 : d;
+}
+
+const Vector3 kWorldAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+double axisAngle(const Vector3 &axis, const LWMicropol &mp) {
+    return -dot(normalized(axis), normalized(Vector3::fromArray(mp.wNorm))) * kHalfPi;
+}
+
+double objectAxis(int paramNb, LWItemID picked, const LWMicropol &mp,
+                  const GradientContext &context) {
+    if (!get(hostServices.itemInfo))
+        return 0.0;
+    const int axis = paramNb - kObjectXAxis;
+    const LWItemID item = picked ? picked : mp.objID;
+    const Vector3 a =
+        isSceneObject(item) ? lookupVector(context, item, LWIP_RIGHT + axis, {}) : kWorldAxes[axis];
+    return axisAngle(a, mp);
+}
+
+double geometricInput(int paramNb, LWItemID picked, const LWMicropol &mp,
+                      const GradientContext &context) {
+    switch (paramNb) {
+    case kBump:
+        return mp.bumpHeight;
+    case kSlope:
+        return slope(mp, context);
+    case kIncidenceAngle:
+        // A linear mapping of the cosine, not an arc cosine.
+        return mp.cosine * kHalfPi;
+    case kDistanceToCamera:
+        return mp.rayLength;
+    case kWeightMap:
+        return weightMap(picked, mp);
+    case kSurfaceThickness:
+        return surfaceThickness(mp);
+    default:
+        break;
+    }
+    if ((paramNb >= kDistanceToObject && paramNb <= kZDistance) ||
+        (paramNb >= kXYDistance && paramNb <= kZXDistance))
+        return distanceToObject(paramNb, picked, mp, context);
+    if (paramNb >= kObjectXAxis && paramNb <= kObjectZAxis)
+        return objectAxis(paramNb, picked, mp, context);
+    if (paramNb >= kWorldXAxis && paramNb <= kWorldZAxis)
+        return axisAngle(kWorldAxes[paramNb - kWorldXAxis], mp);
+    return 1.0;
+}
+
+double evaluate(LWTxtrParamDesc *param, int paramNb, const LWMicropol &mp,
+                const GradientContext &context) {
+    // A description without an item is the same as no pick.
+    const LWItemID picked = param ? param->itemID : LWITEM_NULL;
+    if (paramNb == 4 || (paramNb >= 21 && paramNb <= 26))
+        return evaluateLightingInput(paramNb, picked, mp, context);
+    if (paramNb >= 27 && paramNb <= 36)
+        return evaluateOcclusionInput(paramNb, mp);
+    return geometricInput(paramNb, picked, mp, context);
+}
+
+} // namespace
+
+double evaluateGradientInput(LWTxtrParamDesc *param, int paramNb, LWMicropol *mp,
+                             gParamData data) noexcept {
+    // Numbers that are not ours have no input to evaluate.
+    if (paramNb < 1 || paramNb > 36)
+        return 1.0;
+    // Without a spot there is nothing to measure.
+    if (!mp)
+        return 0.0;
+    // The host gives no context only when it could not make one: evaluate as a
+    // context that knows no items, at time 0.
+    const GradientContext noContext;
+    const GradientContext &context = data ? *static_cast<const GradientContext *>(data) : noContext;
+    try {
+        return evaluate(param, paramNb, *mp, context);
+    } catch (...) {
+        return 0.0;
+    }
+}
+
+} // namespace ondle
