@@ -1,0 +1,83 @@
+// Builds the shader access record that the host hands to a surface's shaders
+// for one spot on a polygon of an object, as the renderer does for every
+// camera ray hit and the UV baker for every texel.
+//
+// The builder is made once per object and render time: it keeps the
+// deformed-pose face normals and the point-to-polygon lists of the object's
+// mesh (layer 0), so that each spot costs only its own polygon's
+// neighbourhood. It is immutable after construction and may be used from
+// several threads at once.
+//
+// What a spot gets, all from the deformed ("other") positions, which are the
+// ones rendered:
+// - oPos: the weighted sum of the polygon's points; wPos = wXfrm oPos + the
+//   object's position at `time`;
+// - gNorm: the polygon's unit face normal (Newell's method) in world space;
+// - wNorm0 = wNorm: the host's own smooth normal, the weighted vertex
+//   normals of the polygon, where a vertex normal sums the unit face normals
+//   of the polygons at that point whose angle with this polygon's face normal
+//   is at most the surface's "SmoothingAngle" (flat without one), in world
+//   space and unit length;
+// - verts / weights / vertsWPos: the polygon's points (all of them for up to
+//   four, else the four with the largest weights) with their weights and
+//   world positions; unused slots are null with weight 0;
+// - oXfrm = the object's world-to-object transform, wXfrm = object-to-world,
+//   rows first; normals go to world space by the transpose of oXfrm;
+// - raySource, rayLength = |wPos - raySource|, cosine = the cosine between
+//   the ray's reverse direction and wNorm, spotSize, sx, sy;
+// - polygon = the polygon's handle, polNum = its index, objID = the object;
+// - color, diffuse, specular, roughness from the surface (when given); every
+//   other field zero, ray functions null (the renderer sets its own).
+#ifndef HOSTSIM_RENDER_SPOT_BUILDER_H
+#define HOSTSIM_RENDER_SPOT_BUILDER_H
+
+#include <vector>
+
+#include "host/shader_access.h"
+#include "hostsim/scene/scene.h"
+
+namespace hostsim {
+
+struct SpotRequest {
+    int polygon = 0;                   // index in the object's mesh (layer 0)
+    std::vector<double> vertexWeights; // one per vertex of the polygon, summing to 1
+    Vec3 raySource{0, 0, 0};           // world space
+    double spotSize = 0.001;
+    int sx = 0, sy = 0;
+};
+
+class SpotBuilder {
+public:
+    // `surface` gives the smoothing angle and the base colours; it may be null.
+    SpotBuilder(const Object &object, const Surface *surface, double time = 0.0);
+
+    // Fills a zeroed record for the spot. Throws std::out_of_range for a
+    // polygon index outside the mesh or a weight count that does not match
+    // the polygon's size.
+    LWShaderAccess build(const SpotRequest &request) const;
+
+    // The weights on a polygon's vertices of the point with barycentric
+    // coordinates (u, v) in fan triangle `triangle` (vertices 0, triangle + 1,
+    // triangle + 2): 1 - u - v on vertex 0, u on vertex triangle + 1, v on
+    // vertex triangle + 2.
+    static std::vector<double> fanWeights(int polygonSize, int triangle, double u, double v);
+
+    const Object &object() const { return object_; }
+    // Unit face normal of a polygon in object space (deformed pose).
+    const Vec3 &faceNormal(int polygon) const { return faceNormals_.at(polygon); }
+    // The host's smooth normal at a polygon's vertex, object space, unit.
+    Vec3 vertexNormal(int polygon, int vertex) const;
+
+private:
+    const Object &object_;
+    const Surface *surface_;
+    double cosLimit_;
+    Mat3 objectToWorld_, worldToObject_;
+    Vec3 position_;
+    std::vector<Vec3> faceNormals_;
+    std::vector<std::vector<int>> pointPolygons_; // point index -> polygons using it
+};
+
+} // namespace hostsim
+
+#endif
