@@ -134,6 +134,9 @@ struct Surface {
 
 // ---- Scene --------------------------------------------------------------
 
+class ParamWorld; // parameters, envelopes, textures, images (hostsim/scene/param_world.h)
+std::shared_ptr<ParamWorld> makeParamWorld();
+
 struct Scene {
     std::vector<std::unique_ptr<Object>> objects;
     std::vector<std::unique_ptr<Light>> lights;
@@ -153,6 +156,8 @@ struct Scene {
     Object *objectByName(const std::string &name);
     Surface *surfaceByName(const std::string &name, const std::string &objectName);
     Item *findItem(LWItemID id); // any item of the scene, bones included, or null
+
+    std::shared_ptr<ParamWorld> params = makeParamWorld();
 };
 
 } // namespace hostsim

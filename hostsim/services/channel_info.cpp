@@ -1,8 +1,87 @@
-// Placeholder for the channel information: not offered yet.
+// The channel information ("Channel Info 2"): walks the channel-group tree.
+#include <algorithm>
+
+#include "host/services.h"
+#include "hostsim/scene/param_world.h"
 #include "hostsim/services/service_tables.h"
 
 namespace hostsim {
 
-void *channelInfoTable() { return nullptr; }
+namespace {
+
+template <class T> T *lookup(const void *handle) {
+    ParamWorld *w = currentParamWorld();
+    return w ? w->find<T>(handle) : nullptr;
+}
+
+// The entry after `after` in list (the first one for null); null at the end
+// or when `after` is not in the list.
+template <class T> T *nextIn(const std::vector<T *> &list, const void *after) {
+    if (!after)
+        return list.empty() ? nullptr : list.front();
+    auto it = std::find(list.begin(), list.end(), static_cast<const T *>(after));
+    return it == list.end() || ++it == list.end() ? nullptr : *it;
+}
+
+LWChanGroupID ciNextGroup(LWChanGroupID parent, LWChanGroupID group) noexcept {
+    ParamWorld *w = currentParamWorld();
+    if (!w)
+        return nullptr;
+    if (!parent)
+        return reinterpret_cast<LWChanGroupID>(nextIn(w->topGroups(), group));
+    ChannelGroup *p = w->find<ChannelGroup>(parent);
+    return p ? reinterpret_cast<LWChanGroupID>(nextIn(p->children, group)) : nullptr;
+}
+
+LWChannelID ciNextChannel(LWChanGroupID parent, LWChannelID channel) noexcept {
+    ChannelGroup *p = lookup<ChannelGroup>(parent);
+    return p ? reinterpret_cast<LWChannelID>(nextIn(p->channels, channel)) : nullptr;
+}
+
+const char *ciGroupName(LWChanGroupID group) noexcept {
+    ChannelGroup *g = lookup<ChannelGroup>(group);
+    return g ? g->name.c_str() : nullptr;
+}
+
+const char *ciChannelName(LWChannelID channel) noexcept {
+    Channel *c = lookup<Channel>(channel);
+    return c ? c->name.c_str() : nullptr;
+}
+
+LWChanGroupID ciGroupParent(LWChanGroupID group) noexcept {
+    ChannelGroup *g = lookup<ChannelGroup>(group);
+    return g ? reinterpret_cast<LWChanGroupID>(g->parent) : nullptr;
+}
+
+LWChanGroupID ciChannelParent(LWChannelID channel) noexcept {
+    Channel *c = lookup<Channel>(channel);
+    return c ? reinterpret_cast<LWChanGroupID>(c->group) : nullptr;
+}
+
+int ciChannelType(LWChannelID channel) noexcept {
+    Channel *c = lookup<Channel>(channel);
+    return c ? c->type : 0;
+}
+
+double ciChannelEvaluate(LWChannelID channel, LWTime time) noexcept {
+    Channel *c = lookup<Channel>(channel);
+    if (!c)
+        return 0.0;
+    return c->envelope ? c->envelope->evaluate(time) : c->value;
+}
+
+LWEnvelopeID ciChannelEnvelope(LWChannelID channel) noexcept {
+    Channel *c = lookup<Channel>(channel);
+    return c ? reinterpret_cast<LWEnvelopeID>(c->envelope) : nullptr;
+}
+
+const LWChannelInfo table = {
+    ciNextGroup,     ciNextChannel, ciGroupName,       ciChannelName,    ciGroupParent,
+    ciChannelParent, ciChannelType, ciChannelEvaluate, ciChannelEnvelope,
+};
+
+} // namespace
+
+void *channelInfoTable() { return const_cast<LWChannelInfo *>(&table); }
 
 } // namespace hostsim
