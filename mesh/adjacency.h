@@ -1,0 +1,118 @@
+// Per-object point-to-polygon adjacency, built from two scans of the host's
+// mesh info and shared by every surface and shader instance of the object.
+//
+// Layout: the points that the build met are kept as one sorted key array with
+// a parallel array of lists, and every list's polygons live in one arena, so a
+// build makes a handful of allocations instead of one per point. A small open
+// hash over the sorted keys answers lookups. Points looked up after the build
+// that it never met get an empty list of their own, kept aside in an ordered
+// map so that the built arrays never move (lists handed out stay valid).
+//
+// Nothing here locks: every caller holds ShadeLock.
+#ifndef ONDLE_MESH_ADJACENCY_H
+#define ONDLE_MESH_ADJACENCY_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "host/meshinfo.h"
+
+namespace ondle {
+
+// The polygons that use one point, in the order in which the host's scan
+// visited them; a polygon naming the point at two vertex indices is listed
+// twice. polys points into the owning cache's arena and is null while count
+// is 0. Once a build is over, count == filled and polys holds count entries.
+struct PointPolygonList {
+    std::int32_t count = 0;
+    LWPolID *polys = nullptr;
+    std::int32_t filled = 0;
+};
+
+class ObjectAdjacency {
+public:
+    explicit ObjectAdjacency(LWItemID objectID) : objectID_(objectID) {}
+    virtual ~ObjectAdjacency() = default;
+    ObjectAdjacency(const ObjectAdjacency &) = delete;
+    ObjectAdjacency &operator=(const ObjectAdjacency &) = delete;
+
+    // Counts every point use in one scan of the mesh's polygons, sizes every
+    // list exactly, and fills them in a second scan. The mesh info is not
+    // destroyed. Throws std::bad_alloc when memory runs out (the cache is
+    // then empty).
+    void build(LWMeshInfoID mesh);
+
+    // The list of a point; a point without an entry gets a new empty one,
+    // which later lookups find again. The reference stays valid for the
+    // cache's lifetime.
+    PointPolygonList &listFor(LWPntID point);
+
+    LWItemID objectID() const { return objectID_; }
+
+    // Inspection, for tests and measurements.
+    std::size_t entryCount() const { return keys_.size() + lateEntries_.size(); }
+    bool hasEntry(LWPntID point) const;
+    // Point uses of the fill scan that found no room in their list because
+    // the host's second scan reported more than its first; they are dropped.
+    std::int64_t droppedUses() const { return droppedUses_; }
+    // Bytes held by the cache, its own record included.
+    std::size_t memoryBytes() const;
+
+private:
+    static constexpr std::uint32_t kEmptySlot = 0xffffffffu;
+
+    std::uint32_t find(LWPntID point) const;
+    std::uint32_t findOrAdd(LWPntID point);
+    void rehash(std::size_t slotCount);
+    std::size_t slotOf(LWPntID point) const;
+    void clear();
+    static int countPolygon(void *data, LWPolID polygon) noexcept;
+    static int fillPolygon(void *data, LWPolID polygon) noexcept;
+
+    LWItemID objectID_;
+    std::vector<LWPntID> keys_;           // ascending as unsigned pointer-sized values once built
+    std::vector<PointPolygonList> lists_; // parallel to keys_
+    std::unique_ptr<LWPolID[]> arena_;    // every list's polygons, lists in key order
+    std::vector<std::uint32_t> slots_;    // open hash of indices into keys_
+    unsigned slotBits_ = 0;
+    std::map<std::uintptr_t, PointPolygonList> lateEntries_; // points the build never met
+    std::int64_t droppedUses_ = 0;
+};
+
+// The owner of every object's cache, one per process.
+class AdjacencyRegistry {
+public:
+    AdjacencyRegistry() = default;
+    virtual ~AdjacencyRegistry() = default;
+    AdjacencyRegistry(const AdjacencyRegistry &) = delete;
+    AdjacencyRegistry &operator=(const AdjacencyRegistry &) = delete;
+
+    // The first cache of that object, in order of creation, or null.
+    ObjectAdjacency *lookup(LWItemID objectID) const;
+    // Appends a finished cache.
+    void add(std::unique_ptr<ObjectAdjacency> cache);
+    // Deletes every cache, first to last; the array keeps its storage.
+    void releaseAll();
+
+    std::size_t size() const { return caches_.size(); }
+
+private:
+    std::vector<std::unique_ptr<ObjectAdjacency>> caches_;
+};
+
+extern AdjacencyRegistry adjacencyRegistry;
+
+// The object's cache, built from this mesh info on the first request since
+// the caches were last released. The caller holds ShadeLock.
+ObjectAdjacency &adjacencyFor(LWMeshInfoID mesh, LWItemID objectID);
+
+// Drops the caches of every object; later requests rebuild what they need.
+// The caller holds ShadeLock.
+void releaseAdjacencyCaches();
+
+} // namespace ondle
+
+#endif
