@@ -1,0 +1,185 @@
+#include "hostsim/render/spot_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <stdexcept>
+
+namespace hostsim {
+
+namespace {
+
+Vec3 toVec3(const Vec3f &p) { return {p[0], p[1], p[2]}; }
+
+double dot3(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+Vec3 unit(const Vec3 &v) {
+    const double len = std::sqrt(dot3(v, v));
+    if (!(len > 0.0))
+        return {0, 0, 0};
+    return {v[0] / len, v[1] / len, v[2] / len};
+}
+
+Mat3 transposed(const Mat3 &m) { return {m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]}; }
+
+void store(double out[3], const Vec3 &v) {
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+}
+
+// Newell's method: robust for non-planar polygons and independent of which
+// vertex comes first.
+Vec3 newellNormal(const Mesh &mesh, const Polygon &polygon) {
+    Vec3 n{0, 0, 0};
+    const size_t count = polygon.vertices.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Vec3f &a = mesh.otherPosition(polygon.vertices[i]);
+        const Vec3f &b = mesh.otherPosition(polygon.vertices[(i + 1) % count]);
+        n[0] += (double(a[1]) - b[1]) * (double(a[2]) + b[2]);
+        n[1] += (double(a[2]) - b[2]) * (double(a[0]) + b[0]);
+        n[2] += (double(a[0]) - b[0]) * (double(a[1]) + b[1]);
+    }
+    return unit(n);
+}
+
+} // namespace
+
+SpotBuilder::SpotBuilder(const Object &object, const Surface *surface, double time)
+    : object_(object), surface_(surface),
+      objectToWorld_(object.motion.objectToWorld()),
+      worldToObject_(object.motion.worldToObject()), position_(object.motion.positionAt(time)) {
+    const double angle = surface && surface->smoothingAngle ? *surface->smoothingAngle : 0.0;
+    // A little slack so that neighbours meant to be coplanar smooth even
+    // when their float positions make the cosine fall just below 1.
+    cosLimit_ = std::cos(angle) - 1e-9;
+
+    const Mesh &mesh = object.mesh();
+    faceNormals_.reserve(mesh.polygons.size());
+    pointPolygons_.resize(mesh.basePositions.size());
+    for (size_t p = 0; p < mesh.polygons.size(); ++p) {
+        const Polygon &polygon = mesh.polygons[p];
+        faceNormals_.push_back(newellNormal(mesh, polygon));
+        for (int v : polygon.vertices) {
+            std::vector<int> &list = pointPolygons_.at(static_cast<size_t>(v));
+            if (list.empty() || list.back() != static_cast<int>(p))
+                list.push_back(static_cast<int>(p));
+        }
+    }
+}
+
+Vec3 SpotBuilder::vertexNormal(int polygon, int vertex) const {
+    const Polygon &poly = object_.mesh().polygons.at(static_cast<size_t>(polygon));
+    const Vec3 &own = faceNormals_.at(static_cast<size_t>(polygon));
+    const int point = poly.vertices.at(static_cast<size_t>(vertex));
+    Vec3 sum = own;
+    for (int other : pointPolygons_.at(static_cast<size_t>(point))) {
+        if (other == polygon)
+            continue;
+        const Vec3 &n = faceNormals_[static_cast<size_t>(other)];
+        if (dot3(own, n) >= cosLimit_)
+            for (int k = 0; k < 3; ++k)
+                sum[k] += n[k];
+    }
+    const Vec3 u = unit(sum);
+    return u == Vec3{0, 0, 0} ? own : u;
+}
+
+LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
+    const Mesh &mesh = object_.mesh();
+    if (request.polygon < 0 || static_cast<size_t>(request.polygon) >= mesh.polygons.size())
+        throw std::out_of_range("spot on polygon " + std::to_string(request.polygon) +
+                                " of a mesh with " + std::to_string(mesh.polygons.size()));
+    const Polygon &polygon = mesh.polygons[static_cast<size_t>(request.polygon)];
+    const size_t count = polygon.vertices.size();
+    if (request.vertexWeights.size() != count)
+        throw std::out_of_range("spot with " + std::to_string(request.vertexWeights.size()) +
+                                " weights on a polygon of " + std::to_string(count));
+
+    LWShaderAccess a;
+    std::memset(static_cast<void *>(&a), 0, sizeof a);
+    a.sx = request.sx;
+    a.sy = request.sy;
+
+    Vec3 oPos{0, 0, 0}, oNorm{0, 0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        const double w = request.vertexWeights[i];
+        const Vec3 p = toVec3(mesh.otherPosition(polygon.vertices[i]));
+        const Vec3 n = vertexNormal(request.polygon, static_cast<int>(i));
+        for (int k = 0; k < 3; ++k) {
+            oPos[k] += w * p[k];
+            oNorm[k] += w * n[k];
+        }
+    }
+    const Vec3 rel = mul(objectToWorld_, oPos);
+    const Vec3 wPos{rel[0] + position_[0], rel[1] + position_[1], rel[2] + position_[2]};
+    // Normals follow the inverse transpose of the object-to-world transform.
+    const Mat3 normalToWorld = transposed(worldToObject_);
+    const Vec3 gNorm = unit(mul(normalToWorld, faceNormals_[static_cast<size_t>(request.polygon)]));
+    Vec3 wNorm = unit(mul(normalToWorld, oNorm));
+    if (wNorm == Vec3{0, 0, 0})
+        wNorm = gNorm;
+
+    store(a.oPos, oPos);
+    store(a.wPos, wPos);
+    store(a.gNorm, gNorm);
+    store(a.wNorm, wNorm);
+    store(a.wNorm0, wNorm);
+    std::memcpy(a.oXfrm, worldToObject_.data(), sizeof a.oXfrm);
+    std::memcpy(a.wXfrm, objectToWorld_.data(), sizeof a.wXfrm);
+
+    store(a.raySource, request.raySource);
+    const Vec3 ray{wPos[0] - request.raySource[0], wPos[1] - request.raySource[1],
+                   wPos[2] - request.raySource[2]};
+    a.rayLength = std::sqrt(dot3(ray, ray));
+    a.cosine = -dot3(unit(ray), wNorm);
+    a.spotSize = request.spotSize;
+
+    // Up to four points around the spot: all of a triangle's or a quad's,
+    // otherwise the four that weigh most, kept in vertex order.
+    std::vector<size_t> order(count);
+    std::iota(order.begin(), order.end(), size_t{0});
+    if (count > 4) {
+        std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+            return request.vertexWeights[x] > request.vertexWeights[y];
+        });
+        order.resize(4);
+        std::sort(order.begin(), order.end());
+    }
+    for (size_t slot = 0; slot < order.size(); ++slot) {
+        const size_t i = order[slot];
+        const int point = polygon.vertices[i];
+        a.verts[slot] = pointHandle(point);
+        a.weights[slot] = static_cast<float>(request.vertexWeights[i]);
+        const Vec3 pw = mul(objectToWorld_, toVec3(mesh.otherPosition(point)));
+        for (int k = 0; k < 3; ++k)
+            a.vertsWPos[slot][k] = static_cast<float>(pw[k] + position_[k]);
+    }
+
+    a.objID = const_cast<Object &>(object_).id();
+    a.polNum = request.polygon;
+    a.polygon = polygonHandle(request.polygon);
+
+    if (surface_) {
+        store(a.color, surface_->color);
+        a.diffuse = surface_->diffuse;
+        a.specular = surface_->specular;
+        a.roughness = 1.0 - surface_->glossiness;
+    }
+    a.eta = 1.0;
+    return a;
+}
+
+std::vector<double> SpotBuilder::fanWeights(int polygonSize, int triangle, double u, double v) {
+    if (polygonSize < 3 || triangle < 0 || triangle > polygonSize - 3)
+        throw std::out_of_range("fan triangle " + std::to_string(triangle) + " of a polygon of " +
+                                std::to_string(polygonSize));
+    std::vector<double> w(static_cast<size_t>(polygonSize), 0.0);
+    w[0] = 1.0 - u - v;
+    w[static_cast<size_t>(triangle) + 1] += u;
+    w[static_cast<size_t>(triangle) + 2] += v;
+    return w;
+}
+
+} // namespace hostsim
