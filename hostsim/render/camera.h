@@ -1,0 +1,44 @@
+// Cameras of the renderer: the pinhole camera of a scene's camera item, and
+// the UV baking camera that turns every texel of an object's UV layout into
+// a spot on the polygon under it.
+#ifndef HOSTSIM_RENDER_CAMERA_H
+#define HOSTSIM_RENDER_CAMERA_H
+
+#include <vector>
+
+#include "hostsim/scene/scene.h"
+
+namespace hostsim {
+
+// Looks along the camera item's forward (+z) axis, +y up, with the item's
+// vertical field of view; pixel rows run from the top of the image down.
+class PinholeCamera {
+public:
+    PinholeCamera(const Camera &camera, double time, int width, int height);
+    // The ray through a point of the image, in pixels (x + 0.5 is a pixel centre).
+    void ray(double px, double py, Vec3 &origin, Vec3 &direction) const;
+    // Width of one pixel at unit distance, for the spot size.
+    double pixelAngle() const { return pixelAngle_; }
+
+private:
+    Vec3 origin_;
+    Mat3 worldFromCamera_;
+    double tanHalf_, aspect_, pixelAngle_;
+    int width_, height_;
+};
+
+// A texel covered by a polygon of the UV layout.
+struct UVTexel {
+    int x = 0, y = 0;
+    int polygon = -1;
+    std::vector<double> weights; // one per vertex of the polygon
+};
+
+// Every texel of a size x size map whose centre lies in a polygon of the
+// mesh's UV layout, (u, v) = (0, 0) at the bottom left of the image. Where
+// polygons overlap in UV the later one wins. Polygons without UVs are skipped.
+std::vector<UVTexel> rasterizeUVLayout(const Mesh &mesh, int size);
+
+} // namespace hostsim
+
+#endif

@@ -1,0 +1,202 @@
+#include "hostsim/render/ray_scene.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace hostsim {
+
+namespace {
+
+double dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+Vec3 unit(const Vec3 &v) {
+    const double len = std::sqrt(dot(v, v));
+    if (!(len > 0.0))
+        return {0, 0, 0};
+    return {v[0] / len, v[1] / len, v[2] / len};
+}
+
+Vec3 widen(const Vec3f &p) { return {p[0], p[1], p[2]}; }
+
+} // namespace
+
+Vec3 polygonNormal(const std::vector<Vec3> &positions, const std::vector<int> &vertices) {
+    Vec3 n{0, 0, 0};
+    const size_t k = vertices.size();
+    for (size_t i = 0; i < k; ++i) {
+        const Vec3 &a = positions[static_cast<size_t>(vertices[i])];
+        const Vec3 &b = positions[static_cast<size_t>(vertices[(i + 1) % k])];
+        n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    return unit(n);
+}
+
+RayScene::RayScene(Scene &scene) : scene_(scene) {
+    device_ = rtcNewDevice(nullptr);
+    if (!device_)
+        throw std::runtime_error("the ray tracing device could not be created");
+}
+
+RayScene::~RayScene() {
+    release();
+    rtcReleaseDevice(device_);
+}
+
+void RayScene::release() {
+    if (rtcScene_)
+        rtcReleaseScene(rtcScene_);
+    rtcScene_ = nullptr;
+    meshes_.clear();
+    built_ = false;
+}
+
+void RayScene::update(double time) {
+    if (built_ && time == time_)
+        return;
+    release();
+    time_ = time;
+    build();
+    built_ = true;
+}
+
+void RayScene::build() {
+    rtcScene_ = rtcNewScene(device_);
+    for (auto &objectPtr : scene_.objects) {
+        Object &object = *objectPtr;
+        if (object.layers.empty())
+            continue;
+        const Mesh &mesh = object.mesh();
+        WorldMesh wm;
+        wm.object = &object;
+        wm.worldFromObject = object.motion.objectToWorld();
+        wm.objectFromWorld = object.motion.worldToObject();
+        wm.position = object.motion.positionAt(time_);
+        const size_t nPoints = mesh.basePositions.size();
+        wm.worldPositions.resize(nPoints);
+        for (size_t i = 0; i < nPoints; ++i) {
+            const Vec3 local = widen(mesh.otherPosition(static_cast<int>(i)));
+            const Vec3 w = mul(wm.worldFromObject, local);
+            wm.worldPositions[i] = {w[0] + wm.position[0], w[1] + wm.position[1],
+                                    w[2] + wm.position[2]};
+        }
+
+        wm.surfaces.resize(mesh.polygons.size(), nullptr);
+        wm.builderOf.resize(mesh.polygons.size(), 0);
+        wm.faceNormals.resize(mesh.polygons.size());
+        wm.firstTriangle.assign(mesh.polygons.size(), -1);
+        for (size_t p = 0; p < mesh.polygons.size(); ++p) {
+            const Polygon &poly = mesh.polygons[p];
+            for (int v : poly.vertices)
+                if (v < 0 || static_cast<size_t>(v) >= nPoints)
+                    throw std::runtime_error("object \"" + object.name +
+                                             "\" has a polygon with a point out of range");
+            Surface *surface = scene_.surfaceByName(poly.surface, object.name);
+            wm.surfaces[p] = surface;
+            size_t b = 0;
+            while (b < wm.builders.size() && wm.builderSurfaces[b] != surface)
+                ++b;
+            if (b == wm.builders.size()) {
+                wm.builders.push_back(std::make_unique<SpotBuilder>(object, surface, time_));
+                wm.builderSurfaces.push_back(surface);
+            }
+            wm.builderOf[p] = static_cast<int>(b);
+            wm.faceNormals[p] = polygonNormal(wm.worldPositions, poly.vertices);
+            if (poly.vertices.size() < 3)
+                continue; // points and lines are not rendered
+            wm.firstTriangle[p] = static_cast<int>(wm.triangles.size());
+            for (size_t k = 1; k + 1 < poly.vertices.size(); ++k)
+                wm.triangles.push_back({static_cast<int>(p), static_cast<int>(k)});
+        }
+        if (wm.triangles.empty())
+            continue;
+
+        RTCGeometry geom = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
+        auto *vb = static_cast<float *>(rtcSetNewGeometryBuffer(
+            geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), nPoints));
+        for (size_t i = 0; i < nPoints; ++i)
+            for (int c = 0; c < 3; ++c)
+                vb[3 * i + static_cast<size_t>(c)] = static_cast<float>(wm.worldPositions[i][c]);
+        auto *ib = static_cast<unsigned *>(
+            rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                    3 * sizeof(unsigned), wm.triangles.size()));
+        for (size_t t = 0; t < wm.triangles.size(); ++t) {
+            const FanTriangle &ft = wm.triangles[t];
+            const auto &verts = mesh.polygons[static_cast<size_t>(ft.polygon)].vertices;
+            ib[3 * t] = static_cast<unsigned>(verts[0]);
+            ib[3 * t + 1] = static_cast<unsigned>(verts[static_cast<size_t>(ft.corner1)]);
+            ib[3 * t + 2] = static_cast<unsigned>(verts[static_cast<size_t>(ft.corner1) + 1]);
+        }
+        rtcCommitGeometry(geom);
+        // The geometry's id is the index of its WorldMesh.
+        rtcAttachGeometryByID(rtcScene_, geom, static_cast<unsigned>(meshes_.size()));
+        rtcReleaseGeometry(geom);
+        meshes_.push_back(std::move(wm));
+    }
+    rtcCommitScene(rtcScene_);
+}
+
+int RayScene::meshOf(const Object *object) const {
+    for (size_t i = 0; i < meshes_.size(); ++i)
+        if (meshes_[i].object == object)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::optional<RayHit> RayScene::intersect(const Vec3 &origin, const Vec3 &direction, double tNear,
+                                          double tFar) const {
+    if (!rtcScene_)
+        return std::nullopt;
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    RTCRayHit rh{};
+    rh.ray.org_x = static_cast<float>(origin[0]);
+    rh.ray.org_y = static_cast<float>(origin[1]);
+    rh.ray.org_z = static_cast<float>(origin[2]);
+    rh.ray.dir_x = static_cast<float>(direction[0]);
+    rh.ray.dir_y = static_cast<float>(direction[1]);
+    rh.ray.dir_z = static_cast<float>(direction[2]);
+    rh.ray.tnear = static_cast<float>(tNear);
+    rh.ray.tfar = std::isfinite(tFar) ? static_cast<float>(tFar)
+                                      : std::numeric_limits<float>::infinity();
+    rh.ray.mask = 0xFFFFFFFFu;
+    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+    rtcIntersect1(rtcScene_, &context, &rh);
+    if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+        return std::nullopt;
+    RayHit hit;
+    hit.mesh = static_cast<int>(rh.hit.geomID);
+    hit.triangle = static_cast<int>(rh.hit.primID);
+    hit.t = rh.ray.tfar;
+    hit.u = rh.hit.u;
+    hit.v = rh.hit.v;
+    return hit;
+}
+
+bool RayScene::occluded(const Vec3 &origin, const Vec3 &direction, double tNear,
+                        double tFar) const {
+    if (!rtcScene_)
+        return false;
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    RTCRay ray{};
+    ray.org_x = static_cast<float>(origin[0]);
+    ray.org_y = static_cast<float>(origin[1]);
+    ray.org_z = static_cast<float>(origin[2]);
+    ray.dir_x = static_cast<float>(direction[0]);
+    ray.dir_y = static_cast<float>(direction[1]);
+    ray.dir_z = static_cast<float>(direction[2]);
+    ray.tnear = static_cast<float>(tNear);
+    ray.tfar = std::isfinite(tFar) ? static_cast<float>(tFar)
+                                   : std::numeric_limits<float>::infinity();
+    ray.mask = 0xFFFFFFFFu;
+    rtcOccluded1(rtcScene_, &context, &ray);
+    // Embree marks a blocked ray by setting tfar to minus infinity.
+    return ray.tfar < 0.0f;
+}
+
+} // namespace hostsim

@@ -1,0 +1,93 @@
+// The renderer: camera renders and UV bakes of a scene, in tiles on all
+// cores. Per spot the host fills the shader access record, runs the
+// surface's shaders in order, then lights the spot; a pass picks what lands
+// in the image.
+#ifndef HOSTSIM_RENDER_RENDERER_H
+#define HOSTSIM_RENDER_RENDERER_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/shader_access.h"
+#include "host/texture_context.h"
+#include "hostsim/scene/scene.h"
+
+namespace hostsim {
+
+enum class Pass {
+    Color,   // lit colour
+    Normal,  // final shading normal as (n + 1) / 2
+    Surface, // the colour the shaders left, unlit
+    Input,   // a gradient input, as grey over its start..end range
+};
+
+std::optional<Pass> passByName(const std::string &name);
+
+// RGBA, rows from the top; alpha 1 where something was shaded.
+struct RenderImage {
+    int width = 0, height = 0;
+    std::vector<float> pixels;
+
+    RenderImage() = default;
+    RenderImage(int w, int h)
+        : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0.f) {}
+    float *at(int x, int y) {
+        return &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) +
+                        static_cast<size_t>(x)) * 4];
+    }
+    const float *at(int x, int y) const {
+        return &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) +
+                        static_cast<size_t>(x)) * 4];
+    }
+};
+
+// How the render reaches the surfaces' shaders; every member may be null.
+struct ShaderCalls {
+    std::string (*init)(Scene &scene, int renderMode) = nullptr;
+    std::string (*newTime)(Scene &scene, LWFrame frame, LWTime time) = nullptr;
+    void (*evaluate)(const Surface &surface, LWShaderAccess &access) = nullptr;
+    void (*cleanup)(Scene &scene) = nullptr;
+};
+
+// One gradient input that a plug-in registered through its texture context.
+struct GradientInput {
+    LWTxtrParamFuncs funcs{};
+    LWTxtrParamDesc desc{};
+    int number = 0; // counted from 1 in the order the plug-in added them
+    void *userData = nullptr;
+};
+
+struct RenderSettings {
+    int width = 640, height = 480;
+    Pass pass = Pass::Color;
+    const GradientInput *input = nullptr; // for Pass::Input
+    ShaderCalls shaders;
+    int threads = 0;       // 0: all cores
+    bool progress = false; // draw a progress bar on standard error
+    int padding = 4;       // texels of edge padding around a bake's UV islands
+};
+
+// What the input pass saw, for the note on standard error.
+struct InputRange {
+    double minimum = 0.0, maximum = 0.0;
+    long spots = 0;
+};
+
+// Renders the scene through a camera at the scene's time. Throws
+// std::runtime_error when a shader's init or newTime reports an error.
+RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings &settings,
+                       InputRange *range = nullptr);
+
+// Shades every texel of the object's UV layout as a spot on its polygon (in
+// the pose the scene holds), a size x size map with `settings.padding`
+// texels of padding. Throws std::runtime_error when the object has no UVs.
+RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSettings &settings,
+                       InputRange *range = nullptr);
+
+// Grey of a gradient input value over its range, clamped to 0..1.
+float inputGrey(double value, const LWTxtrParamDesc &desc);
+
+} // namespace hostsim
+
+#endif
