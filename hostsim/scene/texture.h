@@ -10,16 +10,18 @@
 // The first layer is the bottom of the stack; each later layer is composited
 // over the result of the layers before it.
 //
-// Layer parameter tags and their data:
-//   TXTAG_POSI, TXTAG_ROTA (degrees: heading, pitch, bank), TXTAG_SIZE,
-//   TXTAG_FALL                                         - double[3]
-//   TXTAG_PROJ (0 planar, 5 UV), TXTAG_AXIS (0 x, 1 y, 2 z),
-//   TXTAG_WWRP, TXTAG_HWRP (0 reset, 1 repeat, 2 mirror, 3 edge),
-//   TXTAG_BLEND (0 normal, 3 multiply, 7 additive), TXTAG_INPUT  - int
-//   TXTAG_IMAGE                                        - LWImageID
-//   TXTAG_VMAP (name of the UV map, null or "" for the first one) - const char *
-//   TXTAG_OPAC                                         - double
-//   TXTAG_COLOR                                        - double[3]
+// Layer parameter tags: data points at the value (double[3], int, double,
+// LWImageID or const char *); setParam and getParam give 0 for a tag the
+// layer's kind does not have or a value out of range.
+//   every layer:  TXTAG_POSI, TXTAG_SIZE, TXTAG_ROTA (degrees: heading,
+//                 pitch, bank), TXTAG_FALL - double[3]; TXTAG_OPAC - double;
+//                 TXTAG_BLEND - int (0 normal, 3 multiply, 7 additive)
+//   image layers: TXTAG_IMAGE - LWImageID (null for none);
+//                 TXTAG_PROJ - int (0 planar, 5 UV); TXTAG_AXIS - int (0 x, 1 y, 2 z);
+//                 TXTAG_WWRP, TXTAG_HWRP - int (0 reset, 1 repeat, 2 mirror, 3 edge);
+//                 TXTAG_VMAP - const char *, the UV map's name ("" for the first)
+//   constant layers: TXTAG_COLOR - double[3]
+//   gradient layers: TXTAG_INPUT - int (host inputs first, then the context's)
 #ifndef HOSTSIM_SCENE_TEXTURE_H
 #define HOSTSIM_SCENE_TEXTURE_H
 
