@@ -1,0 +1,38 @@
+// Writes rendered images with OpenImageIO: 8-bit PNG by default, 16-bit PNG,
+// and float OpenEXR (the format normal maps keep best in). The file appears
+// whole or not at all: it is written beside its destination under a
+// temporary name and renamed over it.
+#ifndef HOSTSIM_IO_IMAGE_WRITER_H
+#define HOSTSIM_IO_IMAGE_WRITER_H
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "hostsim/render/renderer.h"
+
+namespace hostsim {
+
+class ImageWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class SampleDepth { Uint8, Uint16, Float };
+
+// Parses "8", "16" or "float"; none for anything else.
+std::optional<SampleDepth> depthByName(const std::string &name);
+
+// The depth a file gets: `requested` when given, otherwise by extension
+// (.exr: float, else 8 bit). Throws ImageWriteError for an extension that is
+// neither .png nor .exr, and for a depth the format cannot hold.
+SampleDepth resolveDepth(const std::string &path, std::optional<SampleDepth> requested);
+
+// Writes RGBA; values are clamped to 0..1 for integer depths. Throws
+// ImageWriteError naming the file on failure, leaving no partial file.
+void writeImage(const std::string &path, const RenderImage &image,
+                std::optional<SampleDepth> depth = std::nullopt);
+
+} // namespace hostsim
+
+#endif
