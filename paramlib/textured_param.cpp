@@ -82,6 +82,8 @@ TexturedParam::TexturedParam(const char *name, int paramType_, int textureType_,
     if (!vp)
         return; // a host without variant parameters: the parameter stays empty
     vparam = vp->create(paramType, textureType);
+    if (!vparam)
+        return; // nothing to set up; the owner sees the null handle
 
     const LWTxtrContextID context =
         textureType == LWVPDT_NOTXTR ? nullptr : gradientTextureContext();

@@ -134,6 +134,17 @@ TEST_F(TexturedParamTest, DestructionDestroysItsOwnParameterOnce) {
     EXPECT_EQ(fake.destroyed, std::vector<LWVParmID>{vparam});
 }
 
+TEST_F(TexturedParamTest, AParameterTheHostCouldNotCreateIsLeftAlone) {
+    fake.createFails = true;
+    {
+        TexturedParam param("a", 81, LWVPDT_COLOR, kGroup, "p", kSurface);
+        EXPECT_EQ(param.vparam, nullptr);
+        param.forwardNewTime(0.5, 15);
+        param.forwardCleanup();
+    }
+    EXPECT_EQ(fake.calls, std::vector<std::string>{"vparm.create"});
+}
+
 TEST_F(TexturedParamTest, NewTimeAndCleanupReachTheTextureOnlyWhenThereIsOne) {
     TexturedParam param("a", LWVP_PERCENT, LWVPDT_COLOR, kGroup, "p", kSurface);
     fake.calls.clear();

@@ -46,6 +46,7 @@ struct FakeParamServices {
     std::vector<std::vector<double>> setVals;
     std::vector<LWVParmID> destroyed;
     LWTextureID texture = nullptr; // what getTex answers
+    bool createFails = false;      // create answers null
     double initialTxVal = 0.625;   // what initMP writes into txVal
 
     // Channel groups.
@@ -74,7 +75,7 @@ struct FakeParamServices {
             auto &f = self();
             f.calls.push_back("vparm.create");
             f.created.emplace_back(paramType, textureType);
-            return fakeHandle<LWVParmID>(0x1000 + f.created.size());
+            return f.createFails ? nullptr : fakeHandle<LWVParmID>(0x1000 + f.created.size());
         };
         vparm.destroy = [](LWVParmID v) {
             self().calls.push_back("vparm.destroy");
