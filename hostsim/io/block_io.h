@@ -12,10 +12,12 @@
 // reads as "no block found" or "nothing read", never past the end.
 //
 // Convention of both readers: findBlk always opens one frame that the next
-// endBlk closes. When a block is there it is entered whether or not its
-// identifier is in the list (findBlk then answers 0), so that endBlk skips it
-// whole; when no block is there the frame is empty and endBlk leaves the
-// position alone. An endBlk without any open frame does nothing.
+// endBlk closes. When the next block's identifier is in the list, findBlk
+// enters it and answers the identifier, and endBlk skips whatever it still
+// holds. Otherwise (another block, loose values, the end, garbage) findBlk
+// answers 0 and moves nothing, the frame is empty and its endBlk leaves the
+// position alone: what is there stays for the next find, or is skipped by the
+// endBlk of the enclosing block. An endBlk without any open frame does nothing.
 #ifndef HOSTSIM_IO_BLOCK_IO_H
 #define HOSTSIM_IO_BLOCK_IO_H
 

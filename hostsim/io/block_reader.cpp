@@ -198,28 +198,29 @@ struct BlockReader::Access {
             if (limit - r.pos_ >= 8) {
                 const LWID id = getBig(r.data_, r.pos_, 4);
                 const std::size_t length = getBig(r.data_, r.pos_ + 4, 4);
-                if (id != 0 && length <= limit - r.pos_ - 8) {
+                if (id != 0 && length <= limit - r.pos_ - 8 && inList(list, id)) {
                     r.pos_ += 8;
                     r.frames_.push_back({true, r.pos_ + length});
-                    return inList(list, id) ? id : 0;
+                    return id;
                 }
             }
-            r.frames_.push_back({false, limit}); // nothing (sound) here: an empty frame
+            r.frames_.push_back({false, limit}); // no listed (sound) block here: an empty frame
             return 0;
         }
+        const std::size_t start = r.pos_;
         skipSpace(r);
         if (r.pos_ < r.data_.size() && r.data_[r.pos_] == '{') {
-            const std::size_t start = r.pos_;
             ++r.pos_;
             std::size_t after = 0;
             const std::string token = peekWord(r, after);
-            if (!token.empty()) {
+            const LWID id = token.empty() ? 0 : tokenInList(list, token);
+            if (id) {
                 r.pos_ = after;
                 r.frames_.push_back({true, limit});
-                return tokenInList(list, token);
+                return id;
             }
-            r.pos_ = start;
         }
+        r.pos_ = start;
         r.frames_.push_back({false, limit});
         return 0;
     }

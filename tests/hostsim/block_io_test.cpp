@@ -100,9 +100,15 @@ TEST_P(BothModes, ValuesAndNestedBlocksRoundTrip) {
     EXPECT_EQ(l->read(l->readData, raw, 5), 5);
     EXPECT_EQ(std::string(raw, 5), std::string("raw\0z", 5));
 
-    // The foreign block is entered but not reported; endBlk skips it whole,
-    // its brace-like string included.
+    // A block that is not on the list is neither reported nor entered: it
+    // stays for the next find. Once entered, endBlk skips it whole, its
+    // brace-like string included.
+    const std::size_t before = r.position();
     EXPECT_EQ(l->findBlk(l->readData, innerList), 0u);
+    EXPECT_EQ(r.position(), before);
+    l->endBlk(l->readData);
+    EXPECT_EQ(l->depth(l->readData), 1);
+    ASSERT_EQ(l->findBlk(l->readData, anyList), idOther);
     l->endBlk(l->readData);
     ASSERT_EQ(l->findBlk(l->readData, innerList), idInner);
     EXPECT_EQ(l->depth(l->readData), 2);

@@ -49,11 +49,24 @@ struct PersistenceHost {
     std::vector<Image> images;
     std::vector<std::string> calls; // "vparm.load", "image.sceneLoad", ...
 
-    LWVParmFuncs vparm{};
-    LWEnvelopeFuncs env{};
-    LWTextureFuncs tex{};
-    LWChannelInfo chan{};
-    LWImageList imageList{};
+    // The tables are shared by every fake: the library keeps the pointers it
+    // acquired, and each call goes to the newest fake still alive.
+    struct Tables {
+        LWVParmFuncs vparm{};
+        LWEnvelopeFuncs env{};
+        LWTextureFuncs tex{};
+        LWChannelInfo chan{};
+        LWImageList imageList{};
+    };
+    static Tables &tables() {
+        static Tables t;
+        return t;
+    }
+    LWVParmFuncs &vparm = tables().vparm;
+    LWEnvelopeFuncs &env = tables().env;
+    LWTextureFuncs &tex = tables().tex;
+    LWChannelInfo &chan = tables().chan;
+    LWImageList &imageList = tables().imageList;
 
     static PersistenceHost *&current() {
         static PersistenceHost *fake = nullptr;
@@ -61,7 +74,7 @@ struct PersistenceHost {
     }
     static PersistenceHost &self() { return *current(); }
 
-    PersistenceHost() {
+    PersistenceHost() : previous(current()) {
         current() = this;
         vparm.create = [](int, int) {
             auto &f = self();
@@ -188,7 +201,7 @@ struct PersistenceHost {
     ~PersistenceHost() {
         owned.clear(); // their destructors still call this host
         if (current() == this)
-            current() = nullptr;
+            current() = previous;
     }
     PersistenceHost(const PersistenceHost &) = delete;
     PersistenceHost &operator=(const PersistenceHost &) = delete;
@@ -249,6 +262,7 @@ struct PersistenceHost {
     }
 
 private:
+    PersistenceHost *previous;
     std::vector<std::unique_ptr<ondle::TexturedParam>> owned;
 };
 
