@@ -99,6 +99,7 @@ struct Object : Item {
     std::set<LWItemID> excludedLights; // may hold LWITEM_RADIOSITY
     Mesh &mesh() { return layers.at(0); }
     const Mesh &mesh() const { return layers.at(0); }
+    std::string filename; // the file the mesh was loaded from; empty for meshes made in code
 };
 
 struct Light : Item {

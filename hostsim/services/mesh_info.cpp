@@ -1,0 +1,202 @@
+// Point and polygon handles are indices counted from 1 (scene.h); every read
+// checks them, so a stale or foreign handle yields zeros, null or 0 instead
+// of a read outside the mesh.
+#include "hostsim/services/mesh_info.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hostsim {
+
+namespace {
+
+struct MeshInfoRecord {
+    LWMeshInfo info{};
+    const Mesh *mesh = nullptr;
+    bool frozen = false;
+    const VertexMap *selected = nullptr;
+};
+
+MeshInfoRecord &recordOf(LWMeshInfoID id) {
+    return *static_cast<MeshInfoRecord *>(id->priv);
+}
+const Mesh &meshOf(LWMeshInfoID id) {
+    return *recordOf(id).mesh;
+}
+
+const Polygon *polygonOf(LWMeshInfoID id, LWPolID polygon) {
+    const Mesh &mesh = meshOf(id);
+    const int index = polygonIndex(polygon);
+    if (index < 0 || static_cast<size_t>(index) >= mesh.polygons.size())
+        return nullptr;
+    return &mesh.polygons[static_cast<size_t>(index)];
+}
+
+bool validPoint(const Mesh &mesh, LWPntID point) {
+    const int index = pointIndex(point);
+    return index >= 0 && static_cast<size_t>(index) < mesh.basePositions.size();
+}
+
+void storePosition(const Vec3f &v, LWFVector pos) {
+    pos[0] = v[0];
+    pos[1] = v[1];
+    pos[2] = v[2];
+}
+
+void destroy(LWMeshInfoID id) {
+    delete &recordOf(id);
+}
+
+int numPoints(LWMeshInfoID id) {
+    return static_cast<int>(meshOf(id).basePositions.size());
+}
+
+int numPolygons(LWMeshInfoID id) {
+    return static_cast<int>(meshOf(id).polygons.size());
+}
+
+int scanPoints(LWMeshInfoID id, LWPntScanFunc *func, void *data) {
+    const int n = numPoints(id);
+    for (int i = 0; i < n; ++i)
+        if (int r = func(data, pointHandle(i)))
+            return r;
+    return 0;
+}
+
+int scanPolys(LWMeshInfoID id, LWPolScanFunc *func, void *data) {
+    const int n = numPolygons(id);
+    for (int i = 0; i < n; ++i)
+        if (int r = func(data, polygonHandle(i)))
+            return r;
+    return 0;
+}
+
+void pntBasePos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
+    const Mesh &mesh = meshOf(id);
+    if (!validPoint(mesh, point)) {
+        storePosition({0, 0, 0}, pos);
+        return;
+    }
+    storePosition(mesh.basePositions[static_cast<size_t>(pointIndex(point))], pos);
+}
+
+void pntOtherPos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
+    const MeshInfoRecord &record = recordOf(id);
+    const Mesh &mesh = *record.mesh;
+    if (!validPoint(mesh, point)) {
+        storePosition({0, 0, 0}, pos);
+        return;
+    }
+    const int index = pointIndex(point);
+    // A deformed pose shorter than the rest pose is treated as absent.
+    const bool deformed = record.frozen && mesh.otherPositions.size() == mesh.basePositions.size();
+    storePosition(deformed ? mesh.otherPositions[static_cast<size_t>(index)]
+                           : mesh.basePositions[static_cast<size_t>(index)],
+                  pos);
+}
+
+void *pntVLookup(LWMeshInfoID id, LWID type, const char *name) {
+    if (!name)
+        return nullptr;
+    for (const VertexMap &map : meshOf(id).vertexMaps)
+        if (map.type == type && map.name == name)
+            return const_cast<VertexMap *>(&map);
+    return nullptr;
+}
+
+// Only a map of this mesh can be selected; anything else clears the choice.
+int pntVSelect(LWMeshInfoID id, void *vmap) {
+    MeshInfoRecord &record = recordOf(id);
+    record.selected = nullptr;
+    for (const VertexMap &map : record.mesh->vertexMaps)
+        if (&map == vmap) {
+            record.selected = &map;
+            return map.dimension;
+        }
+    return 0;
+}
+
+int pntVGet(LWMeshInfoID id, LWPntID point, float *values) {
+    const VertexMap *map = recordOf(id).selected;
+    if (!map)
+        return 0;
+    const auto found = map->values.find(pointIndex(point));
+    if (found == map->values.end())
+        return 0;
+    if (values) {
+        const size_t n =
+            std::min(found->second.size(), static_cast<size_t>(std::max(map->dimension, 0)));
+        std::copy_n(found->second.begin(), n, values);
+    }
+    return 1;
+}
+
+LWID polType(LWMeshInfoID id, LWPolID polygon) {
+    return polygonOf(id, polygon) ? LWPOLTYPE_FACE : 0;
+}
+
+int polSize(LWMeshInfoID id, LWPolID polygon) {
+    const Polygon *p = polygonOf(id, polygon);
+    return p ? static_cast<int>(p->vertices.size()) : 0;
+}
+
+LWPntID polVertex(LWMeshInfoID id, LWPolID polygon, int index) {
+    const Polygon *p = polygonOf(id, polygon);
+    if (!p || index < 0 || static_cast<size_t>(index) >= p->vertices.size())
+        return nullptr;
+    return pointHandle(p->vertices[static_cast<size_t>(index)]);
+}
+
+const char *polTag(LWMeshInfoID id, LWPolID polygon, LWID tagType) {
+    const Polygon *p = polygonOf(id, polygon);
+    if (!p || tagType != LWPOLTAG_SURF)
+        return nullptr;
+    return p->surface.c_str();
+}
+
+// The polygon's own UVs where the selected map is a UV map and the polygon
+// carries them (seams), else the point's value in the map.
+int pntVPGet(LWMeshInfoID id, LWPntID point, LWPolID polygon, float *values) {
+    const VertexMap *map = recordOf(id).selected;
+    const Polygon *p = polygonOf(id, polygon);
+    if (map && map->type == LWVMAP_TXUV && p && p->uvs.size() == p->vertices.size()) {
+        const int index = pointIndex(point);
+        for (size_t i = 0; i < p->vertices.size(); ++i)
+            if (p->vertices[i] == index) {
+                if (values) {
+                    values[0] = p->uvs[i][0];
+                    values[1] = p->uvs[i][1];
+                }
+                return 1;
+            }
+    }
+    return pntVGet(id, point, values);
+}
+
+} // namespace
+
+LWMeshInfoID createMeshInfo(const Mesh &mesh, bool frozen) {
+    auto *record = new MeshInfoRecord;
+    record->mesh = &mesh;
+    record->frozen = frozen;
+    LWMeshInfo &info = record->info;
+    info.priv = record;
+    info.destroy = destroy;
+    info.numPoints = numPoints;
+    info.numPolygons = numPolygons;
+    info.scanPoints = scanPoints;
+    info.scanPolys = scanPolys;
+    info.pntBasePos = pntBasePos;
+    info.pntOtherPos = pntOtherPos;
+    info.pntVLookup = pntVLookup;
+    info.pntVSelect = pntVSelect;
+    info.pntVGet = pntVGet;
+    info.polType = polType;
+    info.polSize = polSize;
+    info.polVertex = polVertex;
+    info.polTag = polTag;
+    info.pntVPGet = pntVPGet;
+    return &info;
+}
+
+} // namespace hostsim
