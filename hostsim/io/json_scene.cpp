@@ -1,0 +1,377 @@
+#include "hostsim/io/json_scene.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "host/services.h"
+
+namespace hostsim {
+
+namespace {
+
+using json = nlohmann::json;
+
+// One JSON object of the document with its place, for checked reads.
+class Node {
+public:
+    Node(const json &value, std::string where, const std::string &file)
+        : value_(value), where_(std::move(where)), file_(file) {
+        if (!value_.is_object())
+            fail("must be an object");
+    }
+
+    [[noreturn]] void fail(const std::string &what) const { failAt(where_, what); }
+    [[noreturn]] void failAt(const std::string &where, const std::string &what) const {
+        throw SceneFileError(file_ + ": " + (where.empty() ? "the document" : where) + ": " + what);
+    }
+
+    std::string at(const std::string &key) const {
+        return where_.empty() ? key : where_ + "." + key;
+    }
+
+    void allowOnly(std::initializer_list<const char *> keys) const {
+        std::set<std::string> allowed(keys.begin(), keys.end());
+        for (auto it = value_.begin(); it != value_.end(); ++it)
+            if (!allowed.count(it.key()))
+                failAt(at(it.key()), "unknown key");
+    }
+
+    bool has(const std::string &key) const { return value_.contains(key); }
+    const json &raw(const std::string &key) const { return value_.at(key); }
+
+    double number(const std::string &key, double fallback, double lo, double hi) const {
+        if (!has(key))
+            return fallback;
+        return checkNumber(raw(key), at(key), lo, hi);
+    }
+
+    int integer(const std::string &key, int fallback, int lo, int hi) const {
+        if (!has(key))
+            return fallback;
+        const json &v = raw(key);
+        if (!v.is_number_integer())
+            failAt(at(key), "must be a whole number");
+        const long long n = v.get<long long>();
+        if (n < lo || n > hi)
+            failAt(at(key), "must be between " + std::to_string(lo) + " and " + std::to_string(hi) +
+                                " (is " + std::to_string(n) + ")");
+        return static_cast<int>(n);
+    }
+
+    bool boolean(const std::string &key, bool fallback) const {
+        if (!has(key))
+            return fallback;
+        if (!raw(key).is_boolean())
+            failAt(at(key), "must be true or false");
+        return raw(key).get<bool>();
+    }
+
+    std::string text(const std::string &key, const std::string &fallback) const {
+        if (!has(key))
+            return fallback;
+        if (!raw(key).is_string())
+            failAt(at(key), "must be a string");
+        return raw(key).get<std::string>();
+    }
+
+    std::string requiredText(const std::string &key) const {
+        if (!has(key))
+            fail("needs \"" + key + "\"");
+        const std::string s = text(key, "");
+        if (s.empty())
+            failAt(at(key), "must not be empty");
+        return s;
+    }
+
+    Vec3 vec3(const std::string &key, const Vec3 &fallback, double lo, double hi) const {
+        if (!has(key))
+            return fallback;
+        const json &v = raw(key);
+        if (!v.is_array() || v.size() != 3)
+            failAt(at(key), "must be a list of three numbers");
+        Vec3 out;
+        for (size_t i = 0; i < 3; ++i)
+            out[i] = checkNumber(v[i], at(key) + "[" + std::to_string(i) + "]", lo, hi);
+        return out;
+    }
+
+    // The list under key (empty when absent), each entry an object.
+    std::vector<Node> list(const std::string &key) const {
+        std::vector<Node> out;
+        if (!has(key))
+            return out;
+        const json &v = raw(key);
+        if (!v.is_array())
+            failAt(at(key), "must be a list");
+        for (size_t i = 0; i < v.size(); ++i)
+            out.emplace_back(v[i], at(key) + "[" + std::to_string(i) + "]", file_);
+        return out;
+    }
+
+    Node child(const std::string &key) const { return Node(raw(key), at(key), file_); }
+    const std::string &where() const { return where_; }
+
+private:
+    double checkNumber(const json &v, const std::string &where, double lo, double hi) const {
+        if (!v.is_number())
+            failAt(where, "must be a number");
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || d < lo || d > hi) {
+            std::ostringstream os;
+            os << "must be between " << lo << " and " << hi << " (is " << d << ")";
+            failAt(where, os.str());
+        }
+        return d;
+    }
+
+    const json &value_;
+    std::string where_;
+    const std::string &file_;
+};
+
+constexpr double kBig = 1e9;      // positions and the like
+constexpr double kColour = 1e3;   // colours and intensities may exceed 1
+
+std::string resolve(const std::string &folder, const std::string &path) {
+    if (path.empty() || path[0] == '/' || folder.empty())
+        return path;
+    return folder + "/" + path;
+}
+
+std::string folderOf(const std::string &path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// Line and column (from 1) of a byte offset of the text.
+void lineColumn(const std::string &text, size_t offset, size_t &line, size_t &column) {
+    line = 1;
+    column = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+}
+
+CameraSpec readCamera(const Node &n) {
+    n.allowOnly({"position", "rotation", "fov", "width", "height"});
+    CameraSpec c;
+    c.position = n.vec3("position", c.position, -kBig, kBig);
+    c.rotation = n.vec3("rotation", c.rotation, -3600, 3600);
+    c.fov = n.number("fov", c.fov, 1.0, 170.0);
+    c.width = n.integer("width", c.width, 1, 16384);
+    c.height = n.integer("height", c.height, 1, 16384);
+    return c;
+}
+
+LightSpec readLight(const Node &n, size_t index) {
+    n.allowOnly({"name", "type", "color", "intensity", "position", "rotation", "shadows"});
+    LightSpec l;
+    l.name = n.text("name", "Light " + std::to_string(index + 1));
+    const std::string type = n.text("type", "distant");
+    if (type == "distant")
+        l.type = LWLIGHT_DISTANT;
+    else if (type == "point")
+        l.type = LWLIGHT_POINT;
+    else
+        n.failAt(n.at("type"), "must be \"distant\" or \"point\" (is \"" + type + "\")");
+    l.color = n.vec3("color", l.color, 0.0, kColour);
+    l.intensity = n.number("intensity", l.intensity, 0.0, kColour);
+    l.position = n.vec3("position", l.position, -kBig, kBig);
+    l.rotation = n.vec3("rotation", l.rotation, -3600, 3600);
+    l.shadows = n.boolean("shadows", l.shadows);
+    return l;
+}
+
+ObjectSpec readObject(const Node &n, const std::string &folder) {
+    n.allowOnly({"name", "mesh", "position", "rotation", "scale", "deformed"});
+    ObjectSpec o;
+    o.name = n.requiredText("name");
+    o.mesh = resolve(folder, n.requiredText("mesh"));
+    o.position = n.vec3("position", o.position, -kBig, kBig);
+    o.rotation = n.vec3("rotation", o.rotation, -3600, 3600);
+    o.scale = n.vec3("scale", o.scale, 1e-9, kBig);
+    if (n.has("deformed")) {
+        const Node d = n.child("deformed");
+        d.allowOnly({"mesh", "deformer", "angle"});
+        DeformSpec spec;
+        if (d.has("mesh") == d.has("deformer"))
+            d.fail("needs either \"mesh\" or \"deformer\"");
+        if (d.has("mesh")) {
+            if (d.has("angle"))
+                d.failAt(d.at("angle"), "belongs to a deformer");
+            spec.mesh = resolve(folder, d.requiredText("mesh"));
+        } else {
+            spec.deformer = d.requiredText("deformer");
+            if (spec.deformer != "bend" && spec.deformer != "twist")
+                d.failAt(d.at("deformer"),
+                         "must be \"bend\" or \"twist\" (is \"" + spec.deformer + "\")");
+            spec.angle = d.number("angle", 0.0, -3600, 3600);
+        }
+        o.deformed = spec;
+    }
+    return o;
+}
+
+LayerSpec readLayer(const Node &n) {
+    n.allowOnly({"type", "image", "projection", "axis", "uvMap", "position", "size", "color",
+                 "input", "keys", "opacity"});
+    LayerSpec l;
+    l.type = n.requiredText("type");
+    l.opacity = n.number("opacity", 1.0, 0.0, 1.0);
+    if (l.type == "image") {
+        l.image = n.requiredText("image");
+        l.projection = n.text("projection", "uv");
+        if (l.projection != "uv" && l.projection != "planar")
+            n.failAt(n.at("projection"),
+                     "must be \"uv\" or \"planar\" (is \"" + l.projection + "\")");
+        l.axis = n.integer("axis", 2, 0, 2);
+        l.uvMap = n.text("uvMap", "");
+        l.position = n.vec3("position", l.position, -kBig, kBig);
+        l.size = n.vec3("size", l.size, 1e-9, kBig);
+        n.allowOnly({"type", "image", "projection", "axis", "uvMap", "position", "size", "opacity"});
+    } else if (l.type == "constant") {
+        n.allowOnly({"type", "color", "opacity"});
+        l.color = n.vec3("color", l.color, -kColour, kColour);
+    } else if (l.type == "gradient") {
+        n.allowOnly({"type", "input", "keys", "opacity"});
+        l.input = n.requiredText("input");
+        for (const Node &k : n.list("keys")) {
+            k.allowOnly({"value", "color", "alpha"});
+            GradientKeySpec key;
+            key.value = k.number("value", 0.0, -kBig, kBig);
+            key.color = k.vec3("color", key.color, -kColour, kColour);
+            key.alpha = k.number("alpha", 1.0, 0.0, 1.0);
+            l.keys.push_back(key);
+        }
+    } else {
+        n.failAt(n.at("type"),
+                 "must be \"image\", \"constant\" or \"gradient\" (is \"" + l.type + "\")");
+    }
+    return l;
+}
+
+ShaderSpec readShader(const Node &n) {
+    n.allowOnly({"server", "mode", "percentage", "layers"});
+    ShaderSpec s;
+    s.where = n.where();
+    s.server = n.requiredText("server");
+    if (n.has("mode"))
+        s.mode = n.requiredText("mode");
+    if (n.has("percentage"))
+        s.percentage = n.number("percentage", 100.0, -1000.0, 1000.0);
+    for (const Node &l : n.list("layers"))
+        s.layers.push_back(readLayer(l));
+    return s;
+}
+
+SurfaceSpec readSurface(const Node &n) {
+    n.allowOnly({"name", "object", "color", "diffuse", "specular", "glossiness",
+                 "smoothingAngle", "shaders"});
+    SurfaceSpec s;
+    s.name = n.requiredText("name");
+    s.object = n.requiredText("object");
+    s.color = n.vec3("color", s.color, 0.0, kColour);
+    s.diffuse = n.number("diffuse", s.diffuse, 0.0, 10.0);
+    s.specular = n.number("specular", s.specular, 0.0, 10.0);
+    s.glossiness = n.number("glossiness", s.glossiness, 0.0, 1.0);
+    if (n.has("smoothingAngle"))
+        s.smoothingAngle = n.number("smoothingAngle", 0.0, 0.0, 180.0);
+    for (const Node &sh : n.list("shaders"))
+        s.shaders.push_back(readShader(sh));
+    return s;
+}
+
+} // namespace
+
+SceneSpec parseSceneText(const std::string &text, const std::string &file,
+                         const std::string &folder) {
+    json doc;
+    try {
+        doc = json::parse(text);
+    } catch (const json::parse_error &e) {
+        size_t line, column;
+        lineColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
+        std::string why = e.what();
+        // nlohmann's text repeats the position; keep only its explanation.
+        const auto colon = why.find(": ", why.find("parse error"));
+        if (colon != std::string::npos)
+            why = why.substr(colon + 2);
+        throw SceneFileError(file + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                             ": bad JSON: " + why);
+    }
+    const Node root(doc, "", file);
+    root.allowOnly({"camera", "ambient", "time", "frame", "lights", "images", "objects",
+                    "surfaces"});
+    SceneSpec spec;
+    spec.file = file;
+    if (root.has("camera"))
+        spec.camera = readCamera(root.child("camera"));
+    if (root.has("ambient")) {
+        const Node a = root.child("ambient");
+        a.allowOnly({"color", "intensity"});
+        spec.ambientColor = a.vec3("color", spec.ambientColor, 0.0, kColour);
+        spec.ambientIntensity = a.number("intensity", spec.ambientIntensity, 0.0, kColour);
+    }
+    spec.time = root.number("time", 0.0, -kBig, kBig);
+    spec.frame = root.integer("frame", 0, -1000000, 1000000);
+
+    const std::vector<Node> lights = root.list("lights");
+    for (size_t i = 0; i < lights.size(); ++i)
+        spec.lights.push_back(readLight(lights[i], i));
+
+    std::set<std::string> imageNames;
+    for (const Node &n : root.list("images")) {
+        n.allowOnly({"name", "file"});
+        ImageSpec img;
+        img.name = n.requiredText("name");
+        img.file = resolve(folder, n.requiredText("file"));
+        if (!imageNames.insert(img.name).second)
+            n.failAt(n.at("name"), "another image has the name \"" + img.name + "\"");
+        spec.images.push_back(img);
+    }
+
+    std::set<std::string> objectNames;
+    for (const Node &n : root.list("objects")) {
+        spec.objects.push_back(readObject(n, folder));
+        if (!objectNames.insert(spec.objects.back().name).second)
+            n.failAt(n.at("name"),
+                     "another object has the name \"" + spec.objects.back().name + "\"");
+    }
+
+    std::set<std::pair<std::string, std::string>> surfaceNames;
+    for (const Node &n : root.list("surfaces")) {
+        SurfaceSpec s = readSurface(n);
+        if (!objectNames.count(s.object))
+            n.failAt(n.at("object"), "no object is named \"" + s.object + "\"");
+        if (!surfaceNames.insert({s.object, s.name}).second)
+            n.failAt(n.at("name"), "the object has another surface named \"" + s.name + "\"");
+        for (size_t i = 0; i < s.shaders.size(); ++i)
+            for (const LayerSpec &l : s.shaders[i].layers)
+                if (l.type == "image" && !imageNames.count(l.image))
+                    n.failAt(s.shaders[i].where, "no image is named \"" + l.image + "\"");
+        spec.surfaces.push_back(std::move(s));
+    }
+    return spec;
+}
+
+SceneSpec parseSceneFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw SceneFileError(path + ": cannot open the scene file");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        throw SceneFileError(path + ": cannot read the scene file");
+    return parseSceneText(text.str(), path, folderOf(path));
+}
+
+} // namespace hostsim

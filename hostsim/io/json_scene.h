@@ -1,0 +1,126 @@
+// JSON scene files of ondle-render (docs/scene-format.md): the camera,
+// lights, ambient light, images, objects with their placement and deformed
+// pose, and surfaces with their shaders and settings.
+//
+// Reading is in two steps. parseSceneFile checks the whole file and gives a
+// plain description (SceneSpec) with every path resolved against the file's
+// folder; buildScene (json_scene_build.h) turns it into a scene with live
+// shader instances. Every mistake is a SceneFileError whose message names the
+// file, and for syntax errors the line and column, and for others the place
+// in the document ("objects[1].scale").
+#ifndef HOSTSIM_IO_JSON_SCENE_H
+#define HOSTSIM_IO_JSON_SCENE_H
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hostsim/scene/scene.h"
+
+namespace hostsim {
+
+class SceneFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CameraSpec {
+    Vec3 position{0, 0, -5};
+    Vec3 rotation{0, 0, 0}; // degrees: heading, pitch, bank
+    double fov = 40.0;      // vertical, degrees
+    int width = 640, height = 480;
+};
+
+struct LightSpec {
+    std::string name;
+    int type = 0; // LWLIGHT_DISTANT or LWLIGHT_POINT
+    Vec3 color{1, 1, 1};
+    double intensity = 1.0;
+    Vec3 position{0, 0, 0};
+    Vec3 rotation{0, 0, 0};
+    bool shadows = true;
+};
+
+struct ImageSpec {
+    std::string name;
+    std::string file; // resolved
+};
+
+struct DeformSpec {
+    std::string mesh;     // an OBJ with the same topology (resolved), or
+    std::string deformer; // "bend" or "twist"
+    double angle = 0.0;   // degrees, for a deformer
+};
+
+struct ObjectSpec {
+    std::string name;
+    std::string mesh; // OBJ file, resolved
+    Vec3 position{0, 0, 0};
+    Vec3 rotation{0, 0, 0};
+    Vec3 scale{1, 1, 1};
+    std::optional<DeformSpec> deformed;
+};
+
+struct GradientKeySpec {
+    double value = 0.0;
+    Vec3 color{0, 0, 0};
+    double alpha = 1.0;
+};
+
+struct LayerSpec {
+    std::string type; // "image", "constant" or "gradient"
+    std::string image; // image layers: the name of an entry of "images"
+    std::string projection = "uv"; // "uv" or "planar"
+    int axis = 2;
+    std::string uvMap;
+    Vec3 position{0, 0, 0};
+    Vec3 size{1, 1, 1};
+    Vec3 color{1, 1, 1};    // constant layers
+    std::string input;      // gradient layers: the input's name
+    std::vector<GradientKeySpec> keys;
+    double opacity = 1.0;
+};
+
+struct ShaderSpec {
+    std::string server;
+    std::optional<std::string> mode; // a name the shader's panel offers
+    std::optional<double> percentage;
+    std::vector<LayerSpec> layers;
+    std::string where; // "surfaces[0].shaders[1]", for messages while building
+};
+
+struct SurfaceSpec {
+    std::string name;
+    std::string object;
+    Vec3 color{0.8, 0.8, 0.8};
+    double diffuse = 1.0;
+    double specular = 0.0;
+    double glossiness = 0.4;
+    std::optional<double> smoothingAngle; // degrees
+    std::vector<ShaderSpec> shaders;
+};
+
+struct SceneSpec {
+    std::string file; // the scene file, as given
+    CameraSpec camera;
+    Vec3 ambientColor{1, 1, 1};
+    double ambientIntensity = 0.05;
+    double time = 0.0;
+    int frame = 0;
+    std::vector<LightSpec> lights;
+    std::vector<ImageSpec> images;
+    std::vector<ObjectSpec> objects;
+    std::vector<SurfaceSpec> surfaces;
+};
+
+// Reads and checks a scene file. Throws SceneFileError.
+SceneSpec parseSceneFile(const std::string &path);
+// The same for text in memory; `file` names it in messages and `folder`
+// is where relative paths start.
+SceneSpec parseSceneText(const std::string &text, const std::string &file,
+                         const std::string &folder);
+
+} // namespace hostsim
+
+#endif
