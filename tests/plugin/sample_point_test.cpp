@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hostsim/host.h"
+#include "hostsim/scene/vparam.h"
 #include "plugin/sample_point.h"
 #include "tests/support/fake_param_services.h"
 #include "tests/support/fake_scene_services.h"
@@ -237,4 +238,30 @@ TEST_F(SamplePointTest, ObjectAxisFallsBackToTheTransformWithoutAUsableFace) {
         EXPECT_EQ(static_cast<int>(scene.meshInfoCalls.size()), c.meshInfoCalls);
         EXPECT_EQ(edge.destroyed, c.mesh == &edge && c.withObjectInfo ? 1 : 0);
     }
+}
+
+TEST(SamplePointHost, StandInHostKeepsItsTxValAndGivesTheRestPoseFace) {
+    Host host;
+    resetParamLibState();
+    hostsim::Object &object = host.scene().addObject("leaf");
+    hostsim::Mesh mesh;
+    // Rest pose facing -z; the deformed pose faces +x, like the spot.
+    mesh.basePositions = {{0, 0, 0}, {0, 5, 0}, {5, 0, 0}};
+    mesh.otherPositions = {{0, 0, 0}, {0, 5, 0}, {0, 0, 5}};
+    hostsim::Polygon tri;
+    tri.vertices = {0, 1, 2};
+    tri.surface = "Leaf";
+    mesh.polygons = {tri};
+    object.layers = {mesh};
+
+    LWShaderAccess a = makeAccess();
+    a.objID = object.id();
+    a.polygon = hostsim::polygonHandle(0);
+    a.gNorm[0] = 1, a.gNorm[1] = 0, a.gNorm[2] = 0;
+    LWMicropol mp;
+    std::memset(static_cast<void *>(&mp), 0, sizeof mp);
+    fillSamplePoint(mp, a, kSurface);
+    EXPECT_EQ(mp.txVal, hostsim::kInitialTxVal);
+    EXPECT_EQ(mp.oAxis, 2);
+    EXPECT_EQ(mp.wAxis, 0);
 }
