@@ -1,0 +1,295 @@
+#include "hostsim/io/json_scene_build.h"
+
+#include <cmath>
+#include <set>
+
+#include "host/handler.h"
+#include "host/module.h"
+#include "hostsim/host.h"
+#include "hostsim/io/scene_mesh_files.h"
+#include "hostsim/module_loader.h"
+#include "hostsim/scene/deformers.h"
+#include "hostsim/scene/panels.h"
+#include "hostsim/scene/param_world.h"
+#include "hostsim/scene/texture.h"
+#include "hostsim/scene/texture_building.h"
+#include "hostsim/scene/vparam.h"
+
+namespace hostsim {
+
+namespace {
+
+constexpr double kDegrees = 3.14159265358979323846 / 180.0;
+
+[[noreturn]] void fail(const SceneSpec &spec, const std::string &where, const std::string &what) {
+    throw SceneFileError(spec.file + ": " + where + ": " + what);
+}
+
+bool sameTopology(const Mesh &a, const Mesh &b) {
+    if (a.basePositions.size() != b.basePositions.size() || a.polygons.size() != b.polygons.size())
+        return false;
+    for (size_t i = 0; i < a.polygons.size(); ++i)
+        if (a.polygons[i].vertices != b.polygons[i].vertices)
+            return false;
+    return true;
+}
+
+Mesh loadMesh(const SceneSpec &spec, const std::string &where, const std::string &path) {
+    try {
+        return loadSceneMesh(path);
+    } catch (const std::exception &e) {
+        fail(spec, where, e.what());
+    }
+}
+
+// The panel control a mode name selects: the one whose choices offer it.
+unsigned long modeControl(const Panel &panel, const std::string &mode, std::string &offered) {
+    for (const auto &entry : panel.choices) {
+        for (const std::string &name : entry.second) {
+            offered += (offered.empty() ? "\"" : ", \"") + name + "\"";
+            if (name == mode)
+                return entry.first;
+        }
+    }
+    return 0;
+}
+
+// The parameter that the panel's percentage control edits.
+LWVParmID percentParam(const Panel &panel) {
+    if (!panel.get)
+        return nullptr;
+    for (const PanelControl &c : panel.controls)
+        if (c.controlClass == "percent-env")
+            return static_cast<LWVParmID>(panel.get(panel.instance, c.id));
+    return nullptr;
+}
+
+void addLayers(const SceneSpec &spec, const ShaderSpec &shader, Scene &scene, LWVParmID vparam,
+               const std::map<std::string, Image *> &images) {
+    for (size_t i = 0; i < shader.layers.size(); ++i) {
+        const LayerSpec &l = shader.layers[i];
+        const std::string where = shader.where + ".layers[" + std::to_string(i) + "]";
+        TextureLayer *layer = nullptr;
+        if (l.type == "image") {
+            ImageLayerOptions o;
+            o.projection = l.projection == "uv" ? kProjectionUV : kProjectionPlanar;
+            o.axis = l.axis;
+            o.uvMap = l.uvMap;
+            o.position = l.position;
+            o.size = l.size;
+            o.opacity = l.opacity;
+            layer = addImageLayer(scene, vparam, images.at(l.image), o);
+        } else if (l.type == "constant") {
+            layer = addConstantLayer(scene, vparam, l.color, l.opacity);
+        } else {
+            std::vector<GradientKey> keys;
+            for (const GradientKeySpec &k : l.keys)
+                keys.push_back({k.value, {k.color[0], k.color[1], k.color[2], k.alpha}});
+            layer = addGradientLayer(scene, vparam, l.input, keys);
+            if (!layer)
+                fail(spec, where + ".input", "no gradient input is named \"" + l.input + "\"");
+            layer->opacity = l.opacity;
+        }
+        if (!layer)
+            fail(spec, where, "the layer cannot be added to the shader's parameter");
+    }
+}
+
+BuiltShader addShaderFromSpec(const SceneSpec &spec, const ShaderSpec &s, Surface &surface,
+                              Scene &scene, const LoadedModule &module,
+                              std::map<std::string, std::shared_ptr<const ShaderHandlerRecord>> &handlers,
+                              const std::map<std::string, Image *> &images) {
+    if (!module.find(LWSHADER_HCLASS, s.server))
+        fail(spec, s.where + ".server", "the module offers no shader \"" + s.server + "\"");
+    auto &handler = handlers[s.server];
+    if (!handler) {
+        try {
+            handler = activateShaderHandler(module, s.server);
+        } catch (const std::exception &e) {
+            fail(spec, s.where + ".server", e.what());
+        }
+    }
+    BuiltShader built;
+    built.surface = &surface;
+    std::string error;
+    built.slot = addShader(surface, handler, &error);
+    if (!built.slot)
+        fail(spec, s.where, "the shader could not be created" + (error.empty() ? "" : ": " + error));
+
+    Panel *panel = nullptr;
+    if (module.find(LWSHADER_ICLASS, s.server)) {
+        LWInterface iface{};
+        iface.inst = built.slot->instance;
+        if (module.activate(LWSHADER_ICLASS, s.server, LWINTERFACE_VERSION, Host::global(),
+                            &iface) == AFUNC_OK) {
+            built.panel = iface.panel;
+            panel = panelRegistry().find(iface.panel);
+        }
+    }
+    if (panel)
+        built.vparam = percentParam(*panel);
+
+    if (s.mode) {
+        std::string offered;
+        const unsigned long id = panel ? modeControl(*panel, *s.mode, offered) : 0;
+        if (!id || setChoice(*panel, id, *s.mode) < 0)
+            fail(spec, s.where + ".mode",
+                 "the shader has no mode \"" + *s.mode + "\"" +
+                     (offered.empty() ? std::string(" (its panel offers no modes)")
+                                      : " (it offers " + offered + ")"));
+    }
+    if ((s.percentage || !s.layers.empty()) && !built.vparam)
+        fail(spec, s.where, "the shader's panel has no percentage parameter to set");
+    if (s.percentage) {
+        const double v = *s.percentage / 100.0;
+        if (!setParamValue(scene, built.vparam, {v, v, v}))
+            fail(spec, s.where + ".percentage", "the parameter does not take the value");
+    }
+    addLayers(spec, s, scene, built.vparam, images);
+    return built;
+}
+
+} // namespace
+
+BuiltScene buildScene(const SceneSpec &spec, Host &host, const LoadedModule &module) {
+    Scene &scene = host.scene();
+    scene.ambientColor = spec.ambientColor;
+    scene.ambientIntensity = spec.ambientIntensity;
+    scene.time = spec.time;
+    scene.frame = spec.frame;
+
+    Camera &camera = scene.addCamera("Camera");
+    camera.motion.position = spec.camera.position;
+    camera.motion.rotation = spec.camera.rotation;
+    camera.fovYDegrees = spec.camera.fov;
+
+    for (const LightSpec &l : spec.lights) {
+        Light &light = scene.addLight(l.name, l.type);
+        light.color = l.color;
+        light.intensity = l.intensity;
+        light.motion.position = l.position;
+        light.motion.rotation = l.rotation;
+        light.shadows = l.shadows;
+    }
+
+    std::map<std::string, Image *> images;
+    for (size_t i = 0; i < spec.images.size(); ++i) {
+        Image *img = loadImageFile(scene, spec.images[i].file);
+        if (!img)
+            fail(spec, "images[" + std::to_string(i) + "].file",
+                 "cannot read the image " + spec.images[i].file);
+        images[spec.images[i].name] = img;
+    }
+
+    for (size_t i = 0; i < spec.objects.size(); ++i) {
+        const ObjectSpec &o = spec.objects[i];
+        const std::string where = "objects[" + std::to_string(i) + "]";
+        Object &object = scene.addObject(o.name);
+        object.motion.position = o.position;
+        object.motion.rotation = o.rotation;
+        object.motion.scale = o.scale;
+        object.layers.at(0) = loadMesh(spec, where + ".mesh", o.mesh);
+        Mesh &mesh = object.mesh();
+        if (o.deformed && !o.deformed->mesh.empty()) {
+            const Mesh pose = loadMesh(spec, where + ".deformed.mesh", o.deformed->mesh);
+            if (!sameTopology(mesh, pose))
+                fail(spec, where + ".deformed.mesh",
+                     o.deformed->mesh + " has another topology than " + o.mesh + " (" +
+                         std::to_string(pose.basePositions.size()) + " points and " +
+                         std::to_string(pose.polygons.size()) + " polygons against " +
+                         std::to_string(mesh.basePositions.size()) + " and " +
+                         std::to_string(mesh.polygons.size()) + ")");
+            mesh.otherPositions = pose.basePositions;
+        } else if (o.deformed) {
+            if (o.deformed->deformer == "bend")
+                bend(mesh, o.deformed->angle * kDegrees);
+            else
+                twist(mesh, o.deformed->angle * kDegrees);
+        }
+    }
+
+    std::map<std::string, std::shared_ptr<const ShaderHandlerRecord>> handlers;
+    BuiltScene built;
+    for (size_t i = 0; i < spec.surfaces.size(); ++i) {
+        const SurfaceSpec &s = spec.surfaces[i];
+        const Object *object = scene.objectByName(s.object);
+        bool used = false;
+        for (const Polygon &p : object->mesh().polygons)
+            used = used || p.surface == s.name;
+        if (!used)
+            fail(spec, "surfaces[" + std::to_string(i) + "].name",
+                 "object \"" + s.object + "\" has no polygons of surface \"" + s.name + "\"");
+        Surface &surface = scene.addSurface(s.name, s.object);
+        surface.color = s.color;
+        surface.diffuse = s.diffuse;
+        surface.specular = s.specular;
+        surface.glossiness = s.glossiness;
+        if (s.smoothingAngle)
+            surface.smoothingAngle = *s.smoothingAngle * kDegrees;
+    }
+    // Every other surface tag gets the host's default surface.
+    for (const auto &object : scene.objects) {
+        std::set<std::string> tags;
+        for (const Polygon &p : object->mesh().polygons)
+            tags.insert(p.surface);
+        for (const std::string &tag : tags)
+            if (!scene.surfaceByName(tag, object->name))
+                scene.addSurface(tag, object->name);
+    }
+    for (const SurfaceSpec &s : spec.surfaces) {
+        Surface &surface = *scene.surfaceByName(s.name, s.object);
+        for (const ShaderSpec &sh : s.shaders)
+            built.shaders.push_back(
+                addShaderFromSpec(spec, sh, surface, scene, module, handlers, images));
+    }
+    return built;
+}
+
+std::vector<std::string> gradientInputNames(const BuiltScene &built, Scene &scene) {
+    std::vector<std::string> names;
+    std::set<const TextureContext *> seen;
+    for (const BuiltShader &b : built.shaders) {
+        const VParam *vp = b.vparam ? findVParam(scene, b.vparam) : nullptr;
+        if (!vp || !vp->context || !seen.insert(vp->context).second)
+            continue;
+        for (const auto &input : vp->context->inputs)
+            names.push_back(input->name);
+    }
+    return names;
+}
+
+GradientInput findGradientInput(const BuiltScene &built, Scene &scene, const std::string &name) {
+    for (const BuiltShader &b : built.shaders) {
+        const VParam *vp = b.vparam ? findVParam(scene, b.vparam) : nullptr;
+        if (!vp || !vp->context)
+            continue;
+        const auto &inputs = vp->context->inputs;
+        for (size_t i = 0; i < inputs.size(); ++i)
+            if (inputs[i]->name == name) {
+                GradientInput in;
+                in.funcs = vp->context->funcs;
+                in.desc = inputs[i]->desc;
+                in.number = static_cast<int>(i) + 1;
+                in.userData = vp->texture ? vp->texture->userData : nullptr;
+                return in;
+            }
+    }
+    const std::vector<std::string> names = gradientInputNames(built, scene);
+    std::string list;
+    for (const std::string &n : names)
+        list += (list.empty() ? "\"" : ", \"") + n + "\"";
+    throw std::runtime_error("no gradient input is named \"" + name + "\"" +
+                             (list.empty() ? std::string(" (the scene's shaders offer none)")
+                                           : " (there are " + list + ")"));
+}
+
+ShaderCalls moduleShaderCalls() {
+    ShaderCalls calls;
+    calls.init = initShaders;
+    calls.newTime = newTimeShaders;
+    calls.evaluate = evaluateShaders;
+    calls.cleanup = cleanupShaders;
+    return calls;
+}
+
+} // namespace hostsim

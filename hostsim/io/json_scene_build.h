@@ -1,0 +1,52 @@
+// Turns a checked scene description into the stand-in host's scene: meshes
+// loaded and placed, deformed poses made, surfaces set up, and every shader
+// added to its surface through the module, its mode set through the panel
+// that the module's interface builds and its percentage and texture through
+// the host's own parameter functions, as a user of a real host would.
+#ifndef HOSTSIM_IO_JSON_SCENE_BUILD_H
+#define HOSTSIM_IO_JSON_SCENE_BUILD_H
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/types.h"
+#include "hostsim/io/json_scene.h"
+#include "hostsim/render/renderer.h"
+#include "hostsim/scene/shaders.h"
+
+namespace hostsim {
+
+class Host;
+class LoadedModule;
+
+struct BuiltShader {
+    std::shared_ptr<ShaderSlot> slot;
+    Surface *surface = nullptr;
+    LWXPanelID panel = nullptr;  // the interface's panel, null without one
+    LWVParmID vparam = nullptr;  // the parameter its percentage control edits, or null
+};
+
+struct BuiltScene {
+    std::vector<BuiltShader> shaders;
+};
+
+// Fills host.scene(), which should be empty. Throws SceneFileError naming
+// the scene file and the place of what cannot be built (missing mesh or
+// image, another topology, unknown server, mode or gradient input).
+BuiltScene buildScene(const SceneSpec &spec, Host &host, const LoadedModule &module);
+
+// The gradient inputs that the built shaders' parameters offer, by name
+// (from the texture contexts the plug-in registered), in order.
+std::vector<std::string> gradientInputNames(const BuiltScene &built, Scene &scene);
+// One of them, ready for the input pass; throws std::runtime_error listing
+// the names there are when none has this name.
+GradientInput findGradientInput(const BuiltScene &built, Scene &scene, const std::string &name);
+
+// The calls that reach the shaders added by buildScene.
+ShaderCalls moduleShaderCalls();
+
+} // namespace hostsim
+
+#endif
