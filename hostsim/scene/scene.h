@@ -56,6 +56,8 @@ struct Polygon {
     std::string surface;       // the surface tag
     // Per-vertex UVs of the file (for baking); empty when the mesh has none.
     std::vector<std::array<float, 2>> uvs;
+    // Per-vertex normals of the file; empty when it has none.
+    std::vector<std::array<float, 3>> normals;
 };
 
 struct Mesh {
