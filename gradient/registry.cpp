@@ -19,7 +19,9 @@ const LWTextureFuncs *textureServices() {
 
 } // namespace
 
-GradientInputRegistry::~GradientInputRegistry() { unregisterInputs(); }
+GradientInputRegistry::~GradientInputRegistry() {
+    unregisterInputs();
+}
 
 void GradientInputRegistry::registerInputs() {
     const LWTextureFuncs *tf = textureServices();

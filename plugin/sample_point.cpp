@@ -10,7 +10,9 @@ namespace ondle {
 
 namespace {
 
-void copy3(double out[3], const double in[3]) { std::memcpy(out, in, 3 * sizeof(double)); }
+void copy3(double out[3], const double in[3]) {
+    std::memcpy(out, in, 3 * sizeof(double));
+}
 
 // The dominant axis of a vector's absolute components.
 int dominantAxisOf(const Vector3 &v) {
@@ -27,8 +29,7 @@ bool restFaceNormal(const LWShaderAccess &access, Vector3 &faceNormal) {
     if (!mesh)
         return false;
     Vector3 edge;
-    const bool found =
-        polygonEdgeFrame(mesh, access.polygon, PositionSet::Rest, faceNormal, edge);
+    const bool found = polygonEdgeFrame(mesh, access.polygon, PositionSet::Rest, faceNormal, edge);
     if (mesh->destroy)
         mesh->destroy(mesh);
     return found;

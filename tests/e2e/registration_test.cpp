@@ -67,12 +67,11 @@ TEST(GradientRegistration, FirstInstanceAddsTheThirtySixInputsInTableOrder) {
     LWInstance first = m.create();
     ASSERT_EQ(m.fake.contextFuncs.size(), 1u);
     ASSERT_EQ(m.fake.addedParams.size(), 36u);
-    const std::vector<std::string> someNames = {"Bump", "Slope", "Weight Map",
-                                                "Gradient Phong", "Half Occlusion (Very High)"};
+    const std::vector<std::string> someNames = {"Bump", "Slope", "Weight Map", "Gradient Phong",
+                                                "Half Occlusion (Very High)"};
     const int someNumbers[] = {1, 2, 10, 26, 36};
     for (size_t i = 0; i < someNames.size(); ++i)
-        EXPECT_EQ(m.fake.addedParams[static_cast<size_t>(someNumbers[i] - 1)].name,
-                  someNames[i]);
+        EXPECT_EQ(m.fake.addedParams[static_cast<size_t>(someNumbers[i] - 1)].name, someNames[i]);
     const LWTxtrContextID context = m.fake.addedParams[0].context;
     for (const auto &added : m.fake.addedParams) {
         EXPECT_EQ(added.context, context);

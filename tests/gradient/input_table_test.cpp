@@ -13,17 +13,42 @@ using ondle::GradientInputTable;
 
 namespace {
 
-const char *const kNames[36] = {
-    "Bump", "Slope", "Incidence Angle", "Light Incidence", "Distance to Camera",
-    "Distance to Object", "X Distance to Object", "Y Distance to Object",
-    "Z Distance to Object", "Weight Map", "Surface Thickness", "Object X Axis", "Object Y Axis",
-    "Object Z Axis", "World X Axis", "World Y Axis", "World Z Axis", "XY Distance to Object",
-    "YZ Distance to Object", "ZX Distance to Object", "Light Specular Incidence",
-    "Light Phong Incidence", "Gradient Ambient", "Gradient Diffuse", "Gradient Specular",
-    "Gradient Phong", "Ambient Occlusion (Preview)", "Ambient Occlusion (Low)",
-    "Ambient Occlusion (Medium)", "Ambient Occlusion (High)", "Ambient Occlusion (Very High)",
-    "Half Occlusion (Preview)", "Half Occlusion (Low)", "Half Occlusion (Medium)",
-    "Half Occlusion (High)", "Half Occlusion (Very High)"};
+const char *const kNames[36] = {"Bump",
+                                "Slope",
+                                "Incidence Angle",
+                                "Light Incidence",
+                                "Distance to Camera",
+                                "Distance to Object",
+                                "X Distance to Object",
+                                "Y Distance to Object",
+                                "Z Distance to Object",
+                                "Weight Map",
+                                "Surface Thickness",
+                                "Object X Axis",
+                                "Object Y Axis",
+                                "Object Z Axis",
+                                "World X Axis",
+                                "World Y Axis",
+                                "World Z Axis",
+                                "XY Distance to Object",
+                                "YZ Distance to Object",
+                                "ZX Distance to Object",
+                                "Light Specular Incidence",
+                                "Light Phong Incidence",
+                                "Gradient Ambient",
+                                "Gradient Diffuse",
+                                "Gradient Specular",
+                                "Gradient Phong",
+                                "Ambient Occlusion (Preview)",
+                                "Ambient Occlusion (Low)",
+                                "Ambient Occlusion (Medium)",
+                                "Ambient Occlusion (High)",
+                                "Ambient Occlusion (Very High)",
+                                "Half Occlusion (Preview)",
+                                "Half Occlusion (Low)",
+                                "Half Occlusion (Medium)",
+                                "Half Occlusion (High)",
+                                "Half Occlusion (Very High)"};
 
 constexpr double kHalfPi = 1.5707963267948966;
 

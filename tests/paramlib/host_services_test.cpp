@@ -14,9 +14,9 @@ using hostsim::Host;
 namespace {
 
 const std::vector<std::string> kTenServices = {
-    "LW Item Info 3",      "LW Light Info 3",     "LW Object Info 4", "Texture Functions 3",
-    "LW Image List 3",     "LWVParmFuncs 2",      "Animation Envelopes",
-    "Surface Functions 2", "Channel Info 2",      "Scene Objects 4"};
+    "LW Item Info 3",  "LW Light Info 3", "LW Object Info 4",    "Texture Functions 3",
+    "LW Image List 3", "LWVParmFuncs 2",  "Animation Envelopes", "Surface Functions 2",
+    "Channel Info 2",  "Scene Objects 4"};
 
 const std::vector<std::string> kFourServices = {"LWVParmFuncs 2", "Animation Envelopes",
                                                 "Texture Functions 3", "Channel Info 2"};
@@ -99,8 +99,7 @@ TEST(HostServices, EveryServiceLandsInItsOwnMember) {
 }
 
 TEST(ParamServices, AskedForOnceWhenAnyOfTheFirstThreeIsAnswered) {
-    for (const char *answered : {"LWVParmFuncs 2", "Animation Envelopes",
-                                        "Texture Functions 3"}) {
+    for (const char *answered : {"LWVParmFuncs 2", "Animation Envelopes", "Texture Functions 3"}) {
         SCOPED_TRACE(answered);
         SparseHost h({answered});
         ondle::acquireParamServices();

@@ -125,8 +125,8 @@ TEST_F(SurfaceBoundsTest, ObjectHasSurfaceLooksThroughTheObjectsList) {
         bool has;
     };
     const Case cases[] = {
-        {"shirt", kSkin, true},   {"shirt", kCloth, true}, {"shirt", nullptr, false},
-        {"bare", kSkin, false},   {"ghost", kSkin, false}, {nullptr, kSkin, false},
+        {"shirt", kSkin, true},  {"shirt", kCloth, true}, {"shirt", nullptr, false},
+        {"bare", kSkin, false},  {"ghost", kSkin, false}, {nullptr, kSkin, false},
         {"Shirt", kSkin, false},
     };
     for (const Case &c : cases)

@@ -38,7 +38,9 @@ struct TexturedParamHostTest : ::testing::Test {
     Host host;
     hostsim::Scene &scene = host.scene();
     TexturedParamHostTest() { resetParamLibState(); }
-    ~TexturedParamHostTest() override { ondle::gradientInputRegistry.textureContext.store(nullptr); }
+    ~TexturedParamHostTest() override {
+        ondle::gradientInputRegistry.textureContext.store(nullptr);
+    }
     hostsim::VParam &record(const TexturedParam &p) {
         hostsim::VParam *v = hostsim::findVParam(scene, p.vparam);
         EXPECT_NE(v, nullptr);

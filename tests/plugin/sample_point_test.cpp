@@ -21,10 +21,18 @@ const LWSurfaceID kSurface = fakeHandle<LWSurfaceID>(0x51);
 const LWItemID kObject = fakeHandle<LWItemID>(0x52);
 const LWPolID kPolygon = FakeMesh::polygon(0);
 
-int illuminateStub(LWItemID, const LWDVector, LWDVector, LWDVector) { return 0; }
-double rayTraceStub(const LWDVector, const LWDVector, LWDVector) { return 0; }
-double rayCastStub(const LWDVector, const LWDVector) { return 0; }
-double rayShadeStub(const LWDVector, const LWDVector, struct st_LWShaderAccess *) { return 0; }
+int illuminateStub(LWItemID, const LWDVector, LWDVector, LWDVector) {
+    return 0;
+}
+double rayTraceStub(const LWDVector, const LWDVector, LWDVector) {
+    return 0;
+}
+double rayCastStub(const LWDVector, const LWDVector) {
+    return 0;
+}
+double rayShadeStub(const LWDVector, const LWDVector, struct st_LWShaderAccess *) {
+    return 0;
+}
 
 // A spot with a distinct value in every field that the sample point copies.
 LWShaderAccess makeAccess() {
@@ -94,7 +102,7 @@ TEST(DominantAxis, TiesGoToTheLowerAxis) {
         int axis;
     };
     const Case cases[] = {
-        {1, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 1, 2}, {1, 1, 0, 0}, {0, 1, 1, 1},
+        {1, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 1, 2}, {1, 1, 0, 0},        {0, 1, 1, 1},
         {1, 0, 1, 0}, {1, 1, 1, 0}, {0, 0, 0, 0}, {0.3, 0.2, 0.31, 2},
     };
     for (const Case &c : cases)
@@ -145,8 +153,8 @@ TEST_F(SamplePointTest, WorldAxisFollowsTheGeometricNormal) {
         int axis;
     };
     const Case cases[] = {
-        {{0.2, -0.9, 0.3}, 1}, {{1, 1, 0}, 0},  {{0, 1, 1}, 1},   {{1, 0, 1}, 0},
-        {{0, 0, -4}, 2},       {{0, 0, 0}, 0},  {{-3, 1, 2}, 0},
+        {{0.2, -0.9, 0.3}, 1}, {{1, 1, 0}, 0}, {{0, 1, 1}, 1},  {{1, 0, 1}, 0},
+        {{0, 0, -4}, 2},       {{0, 0, 0}, 0}, {{-3, 1, 2}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.n[0] << ' ' << c.n[1] << ' ' << c.n[2]);

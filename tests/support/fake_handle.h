@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
-template <class H> inline H fakeHandle(std::uintptr_t n) { return reinterpret_cast<H>(n); }
+template <class H> inline H fakeHandle(std::uintptr_t n) {
+    return reinterpret_cast<H>(n);
+}
 
 #endif
