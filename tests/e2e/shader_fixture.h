@@ -95,7 +95,6 @@ protected:
     // An object "strip" of `quads` quads with a surface "Strip" that carries the shader.
     hostsim::Object &addStrip(int quads, const std::string &name = "strip") {
         hostsim::Object &o = scene().addObject(name);
-        o.layers.emplace_back();
         makeStrip(o.mesh(), quads, "Strip");
         return o;
     }
