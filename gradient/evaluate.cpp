@@ -1,6 +1,9 @@
 // The evaluate callback of the gradient texture context: dispatch by input
 // number, and the geometric inputs.
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
 
 #include "gradient/context.h"
 #include "gradient/gradient_callbacks.h"
@@ -14,9 +17,10 @@ namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 
-// pntVGet writes every value of the selected map at a point, and the mesh
-// info does not say how many that is. Weight maps have one, but the user may
-// pick any map, so the buffer is far larger than any map the host writes.
+// pntVGet writes every value of the selected map at a point, and only the
+// first is used. Maps of weights have one value, UV and colour maps a few; a
+// map with more than this (pntVSelect reports how many) gets a buffer of its
+// own size.
 constexpr int kVertexMapValues = 64;
 
 enum Input {
@@ -90,10 +94,17 @@ double weightMap(LWItemID vmap, const LWMicropol &mp) {
     LWMeshInfoID mesh = objectInfo->meshInfo(mp.objID, 1);
     if (!mesh)
         return 0.0;
-    mesh->pntVSelect(mesh, vmap);
+    const int dimension = mesh->pntVSelect(mesh, vmap);
+    float local[kVertexMapValues] = {};
+    std::unique_ptr<float[]> large;
+    float *values = local;
+    if (dimension > kVertexMapValues) {
+        large.reset(new (std::nothrow) float[static_cast<std::size_t>(dimension)]);
+        values = large.get();
+    }
     double sum = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        float values[kVertexMapValues] = {};
+    // Without room for the map's values nothing can be read: the sum stays 0.
+    for (int i = 0; values && i < 4; ++i) {
         // Points without a value in the map add nothing; the weights are not renormalised.
         if (mp.verts[i] && mesh->pntVGet(mesh, mp.verts[i], values))
             sum += static_cast<double>(values[0]) * mp.weights[i];

@@ -205,7 +205,7 @@ struct WeightMesh {
         current = this;
         info.pntVSelect = [](LWMeshInfoID, void *vmap) {
             current->selected = vmap;
-            return 1;
+            return current->dimension; // values per point, as a host reports them
         };
         info.pntVGet = [](LWMeshInfoID, LWPntID point, float *out) {
             current->gets++;
@@ -274,10 +274,14 @@ TEST_F(WeightMapTest, EmptySlotsAreNotAsked) {
 }
 
 TEST_F(WeightMapTest, MapsWithSeveralValuesPerPointUseTheFirst) {
-    // A picked UV or colour map writes more than one float per point.
-    mesh.dimension = 4;
-    mesh.values = {{1, 0.5f}};
-    EXPECT_EQ(eval(10, spot(1.0f, 0.0f, 0.0f, 0.0f), fakeHandle<LWItemID>(0x77)), 0.5);
+    // Any picked map writes all its values per point: a buffer of one float
+    // would be overrun (the address sanitizer run shows it).
+    mesh.values = {{1, 0.5f}, {2, 0.25f}};
+    for (int dimension : {2, 4, 64, 65, 300}) {
+        mesh.dimension = dimension;
+        EXPECT_EQ(eval(10, spot(1.0f, 2.0f, 0.0f, 0.0f), fakeHandle<LWItemID>(0x77)), 1.0)
+            << dimension;
+    }
 }
 
 TEST_F(WeightMapTest, MissingPiecesGiveZero) {
