@@ -64,7 +64,12 @@ int main(int argc, char **argv) {
     return runWithRatios(argc, argv, [](const RatioReporter &r) {
         for (int i = 0; i < 5; ++i) {
             const std::string arg = "/" + std::to_string(kInputs[i]);
-            std::printf("%-9s", kLevelNames[i]);
+            OcclusionLevel level{};
+            occlusionLevel(kInputs[i], level);
+            const double directions = level.bands * level.sectors;
+            std::printf("%-9s %5.2f ns per direction (floor %5.2f)  ", kLevelNames[i],
+                        r.time("BM_Occlusion" + arg) / directions,
+                        r.time("BM_Floor" + arg) / directions);
             r.printRatio("BM_Occlusion" + arg, "BM_Floor" + arg);
         }
     });
