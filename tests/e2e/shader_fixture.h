@@ -70,6 +70,7 @@ protected:
     std::shared_ptr<const hostsim::ShaderHandlerRecord> handler;
 
     void SetUp() override {
+        hostsim::panelRegistry().clear(); // panels of an earlier test in this process
         module = std::make_unique<hostsim::LoadedModule>(ONDLE_MODULE_PATH);
         handler = hostsim::activateShaderHandler(*module);
     }
@@ -78,6 +79,7 @@ protected:
         hostsim::removeShaders(scene());
         handler.reset();
         module.reset();
+        hostsim::panelRegistry().clear();
     }
 
     hostsim::Scene &scene() { return host.scene(); }
