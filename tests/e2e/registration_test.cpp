@@ -11,6 +11,7 @@
 #include "host/handler.h"
 #include "hostsim/host.h"
 #include "hostsim/module_loader.h"
+#include "tests/e2e/shader_fixture.h"
 #include "tests/support/fake_param_services.h"
 #include "tests/support/fake_scene_services.h"
 
@@ -138,4 +139,45 @@ TEST(GradientRegistration, UnloadWithoutRegistrationAsksForNothing) {
     m.module.reset();
     EXPECT_EQ(m.host.requestCount(LWTEXTUREFUNCS_GLOBAL), 0);
     EXPECT_TRUE(m.fake.destroyedContexts.empty());
+}
+
+namespace {
+
+class GradientNumbering : public shadertest::ShaderHost {
+protected:
+    // The colour of the instance's texture at a spot, through a gradient layer
+    // from black at 0 to white at 1 driven by one input.
+    double layerValue(const char *surfaceName, const char *input, const LWMicropol &spot) {
+        hostsim::Surface &surface = addSurface("strip", surfaceName);
+        auto slot = addShaderTo(surface);
+        const LWVParmID param = paramOf(*slot);
+        hostsim::Texture *texture = hostsim::paramTexture(scene(), param);
+        EXPECT_NE(texture, nullptr);
+        if (!texture || !hostsim::addGradientLayer(scene(), param, input,
+                                                   {{0, {0, 0, 0, 1}}, {1, {1, 1, 1, 1}}}))
+            return -1;
+        EXPECT_EQ(hostsim::newTimeShaders(scene(), 0, 0.0), "");
+        const auto &tf = *static_cast<const LWTextureFuncs *>(
+            Host::globalService(LWTEXTUREFUNCS_GLOBAL, GFUSE_TRANSIENT));
+        double rgb[3] = {-1, -1, -1};
+        tf.evaluate(reinterpret_cast<LWTextureID>(texture), const_cast<LWMicropol *>(&spot), rgb);
+        hostsim::cleanupShaders(scene());
+        return rgb[0];
+    }
+};
+
+} // namespace
+
+// An input number off by one would reach the evaluation as 0 or 37, which
+// gives 1.0 (white) for both layers.
+TEST_F(GradientNumbering, FirstAndLastInputsReachTheEvaluationByTheirNumbers) {
+    addStrip(1);
+    LWMicropol spot;
+    std::memset(static_cast<void *>(&spot), 0, sizeof spot);
+    spot.wNorm[2] = 1;
+    spot.gNorm[2] = 1;
+    spot.bumpHeight = 0.25;
+    spot.rayCast = nullptr; // occlusion without ray casting is 0
+    EXPECT_DOUBLE_EQ(layerValue("Bumpy", "Bump", spot), 0.25);
+    EXPECT_DOUBLE_EQ(layerValue("Dark", "Half Occlusion (Very High)", spot), 0.0);
 }
