@@ -57,7 +57,7 @@ struct Polygon {
     // Per-vertex UVs of the file (for baking); empty when the mesh has none.
     std::vector<std::array<float, 2>> uvs;
     // Per-vertex normals of the file; empty when it has none.
-    std::vector<std::array<float, 3>> normals;
+    std::vector<std::array<float, 3>> normals{};
 };
 
 struct Mesh {
