@@ -131,7 +131,9 @@ TEST_F(ParamsTest, SceneObjectsByIndexWithTheirLayerMeshes) {
     Object &box = scene.addObject("Box");
     box.filename = "objects/box.obj";
     box.mesh().basePositions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
-    box.mesh().polygons.push_back({{0, 1, 2}, "Skin", {}});
+    box.mesh().polygons.emplace_back();
+    box.mesh().polygons.back().vertices = {0, 1, 2};
+    box.mesh().polygons.back().surface = "Skin";
     scene.addObject("Empty");
 
     EXPECT_EQ(objects->numObjects(), 2);
