@@ -5,20 +5,27 @@
 #include <iostream>
 #include <string>
 
+#include "hostsim/cli/commands.h"
+#include "hostsim/cli/scene_save.h"
 #include "hostsim/host.h"
 #include "hostsim/module_loader.h"
 
 namespace {
 
 int runInfo(const std::string &modulePath) {
-    hostsim::LoadedModule module(modulePath);
-    const ModuleDescriptor &d = module.descriptor();
-    std::printf("module   %s\n", module.path().c_str());
-    std::printf("sysSync  0x%08X  sysVersion %u  sysMachine 0x%X\n", d.sysSync, d.sysVersion,
-                d.sysMachine);
-    for (const ServerRecord *r : module.servers())
-        std::printf("server   %-16s %s\n", r->className, r->name);
-    return 0;
+    try {
+        hostsim::LoadedModule module(modulePath);
+        const ModuleDescriptor &d = module.descriptor();
+        std::printf("module   %s\n", module.path().c_str());
+        std::printf("sysSync  0x%08X  sysVersion %u  sysMachine 0x%X\n", d.sysSync, d.sysVersion,
+                    d.sysMachine);
+        for (const ServerRecord *r : module.servers())
+            std::printf("server   %-16s %s\n", r->className, r->name);
+        return 0;
+    } catch (const std::exception &e) {
+        std::cerr << "ondle-render: " << e.what() << "\n";
+        return hostsim::kExitModule;
+    }
 }
 
 } // namespace
@@ -26,19 +33,66 @@ int runInfo(const std::string &modulePath) {
 int main(int argc, char **argv) {
     CLI::App app{"ondle-render: loads the Ondle_NormalMap plug-in and renders with it"};
     app.require_subcommand(1);
-    std::string modulePath = hostsim::defaultModulePath();
-    app.add_option("--module", modulePath, "the plug-in module to load");
+    hostsim::CommonOptions common;
+    common.modulePath = hostsim::defaultModulePath();
+    app.add_option("--module", common.modulePath, "the plug-in module to load")
+        ->capture_default_str();
+    app.add_option("--threads", common.threads, "render threads (0: all cores)")
+        ->check(CLI::Range(0, 1024));
+    app.add_flag("--quiet,-q", common.quiet, "no progress bar and no notes on standard error");
+    if (hostsim::sceneSaveAvailable())
+        app.add_option("--save", common.savePath, "save the scene to this file afterwards");
+
+    int exitCode = 0;
 
     CLI::App *info = app.add_subcommand("info", "list the module's servers");
-    info->callback([&] { std::exit(runInfo(modulePath)); });
+    info->callback([&] { exitCode = runInfo(common.modulePath); });
+
+    hostsim::RenderOptions render;
+    CLI::App *renderCmd = app.add_subcommand("render", "render a scene through its camera");
+    renderCmd->add_option("scene", render.scene, "the scene file (JSON)")->required();
+    renderCmd->add_option("-o,--output", render.output, "the image to write (.png or .exr)")
+        ->required();
+    renderCmd->add_option("--pass", render.pass, "color, normal, surface or input")
+        ->capture_default_str();
+    renderCmd->add_option("--input", render.input, "the gradient input of the input pass");
+    renderCmd->add_option("--width", render.width, "image width (default: the scene's)")
+        ->check(CLI::Range(1, 16384));
+    renderCmd->add_option("--height", render.height, "image height (default: the scene's)")
+        ->check(CLI::Range(1, 16384));
+    renderCmd->add_option("--depth", render.depth, "8, 16 or float (default: by extension)");
+    renderCmd->callback([&] { exitCode = hostsim::runRender(common, render); });
+
+    hostsim::BakeOptions bake;
+    CLI::App *bakeCmd = app.add_subcommand("bake", "shade every texel of an object's UV layout");
+    bakeCmd->add_option("scene", bake.scene, "the scene file (JSON)")->required();
+    bakeCmd->add_option("--object", bake.object, "the object to bake")->required();
+    bakeCmd->add_option("--size", bake.size, "map width and height in texels")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 16384));
+    bakeCmd->add_option("-o,--output", bake.output, "the map to write (.png or .exr)")
+        ->required();
+    bakeCmd->add_option("--pass", bake.pass, "surface (default), color, normal or input")
+        ->capture_default_str();
+    bakeCmd->add_option("--input", bake.input, "the gradient input of the input pass");
+    bakeCmd->add_option("--padding", bake.padding, "texels of padding around UV islands")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 64));
+    bakeCmd->add_option("--depth", bake.depth, "8, 16 or float (default: by extension)");
+    bakeCmd->callback([&] { exitCode = hostsim::runBake(common, bake); });
+
+    hostsim::PanelOptions panel;
+    CLI::App *panelCmd = app.add_subcommand("panel", "show a shader's panel as text");
+    panelCmd->add_option("scene", panel.scene,
+                         "a scene whose shaders to show (default: one new instance)");
+    panelCmd->add_option("--server", panel.server, "the shader's server name")
+        ->capture_default_str();
+    panelCmd->callback([&] { exitCode = hostsim::runPanel(common, panel); });
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
         return app.exit(e);
-    } catch (const std::exception &e) {
-        std::cerr << "ondle-render: " << e.what() << "\n";
-        return 1;
     }
-    return 0;
+    return exitCode;
 }

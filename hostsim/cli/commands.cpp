@@ -1,0 +1,272 @@
+#include "hostsim/cli/commands.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "host/handler.h"
+#include "hostsim/cli/scene_save.h"
+#include "hostsim/host.h"
+#include "hostsim/io/image_writer.h"
+#include "hostsim/io/json_scene.h"
+#include "hostsim/io/json_scene_build.h"
+#include "hostsim/module_loader.h"
+#include "hostsim/render/progress.h"
+#include "hostsim/render/renderer.h"
+#include "hostsim/scene/panels.h"
+
+namespace hostsim {
+
+namespace {
+
+// A failure with the exit code it ends the command with.
+struct CommandError {
+    int code;
+    std::string message;
+};
+
+// The host, the module and the scene built from a file, torn down in the
+// order a host uses: shader instances first, while the module is loaded.
+class Session {
+public:
+    Session(const CommonOptions &common, const std::string &sceneFile) {
+        try {
+            module_ = std::make_unique<LoadedModule>(common.modulePath);
+        } catch (const std::exception &e) {
+            throw CommandError{kExitModule, e.what()};
+        }
+        if (sceneFile.empty())
+            return;
+        try {
+            spec_ = parseSceneFile(sceneFile);
+            built_ = buildScene(spec_, host_, *module_);
+        } catch (const ModuleError &e) {
+            teardown();
+            throw CommandError{kExitModule, e.what()};
+        } catch (const SceneFileError &e) {
+            teardown();
+            throw CommandError{kExitBadInput, e.what()};
+        } catch (...) {
+            teardown(); // a half-built scene may hold instances already
+            throw;
+        }
+    }
+    ~Session() { teardown(); }
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    Host &host() { return host_; }
+    Scene &scene() { return host_.scene(); }
+    const SceneSpec &spec() const { return spec_; }
+    BuiltScene &built() { return built_; }
+    const LoadedModule &module() const { return *module_; }
+
+    void saveIfAsked(const CommonOptions &common) {
+        if (common.savePath.empty())
+            return;
+        try {
+            saveScene({common.savePath, &spec_, &host_, &built_});
+        } catch (const std::exception &e) {
+            throw CommandError{kExitOutput, e.what()};
+        }
+    }
+
+private:
+    void teardown() {
+        built_.shaders.clear();
+        removeShaders(host_.scene());
+    }
+
+    Host host_; // before the module: it must outlive every instance
+    std::unique_ptr<LoadedModule> module_;
+    SceneSpec spec_;
+    BuiltScene built_;
+};
+
+Pass passFrom(const std::string &name) {
+    const auto pass = passByName(name);
+    if (!pass)
+        throw CommandError{kExitBadInput, "unknown pass \"" + name +
+                                              "\" (use color, normal, surface or input)"};
+    return *pass;
+}
+
+std::optional<SampleDepth> depthFrom(const std::string &name) {
+    if (name.empty())
+        return std::nullopt;
+    const auto depth = depthByName(name);
+    if (!depth)
+        throw CommandError{kExitBadInput, "unknown depth \"" + name + "\" (use 8, 16 or float)"};
+    return depth;
+}
+
+RenderSettings settingsFor(const CommonOptions &common, Pass pass) {
+    RenderSettings s;
+    s.pass = pass;
+    s.threads = common.threads;
+    s.progress = !common.quiet && ProgressBar::terminalAttached();
+    s.shaders = moduleShaderCalls();
+    return s;
+}
+
+// Looks up the input for an input pass; the render keeps a pointer to it.
+void prepareInput(Session &session, RenderSettings &settings, const std::string &name,
+                  GradientInput &input) {
+    if (settings.pass != Pass::Input) {
+        if (!name.empty())
+            throw CommandError{kExitBadInput, "--input belongs to the input pass"};
+        return;
+    }
+    if (name.empty())
+        throw CommandError{kExitBadInput, "the input pass needs --input NAME"};
+    try {
+        input = findGradientInput(session.built(), session.scene(), name);
+    } catch (const std::exception &e) {
+        throw CommandError{kExitBadInput, e.what()};
+    }
+    settings.input = &input;
+}
+
+void noteRange(const CommonOptions &common, const GradientInput *input, const InputRange &range) {
+    if (!input || common.quiet)
+        return;
+    std::fprintf(stderr,
+                 "input \"%s\": %g .. %g shown as black .. white; values seen %g .. %g over %ld "
+                 "spots\n",
+                 input->desc.name ? input->desc.name : "", input->desc.start, input->desc.end,
+                 range.minimum, range.maximum, range.spots);
+}
+
+void write(const std::string &path, const RenderImage &image, const std::string &depth) {
+    const auto d = depthFrom(depth);
+    try {
+        // Checked before the work too, so that a bad name fails fast.
+        writeImage(path, image, d);
+    } catch (const ImageWriteError &e) {
+        throw CommandError{kExitOutput, e.what()};
+    }
+}
+
+void checkOutputName(const std::string &path, const std::string &depth) {
+    try {
+        resolveDepth(path, depthFrom(depth));
+    } catch (const ImageWriteError &e) {
+        throw CommandError{kExitBadInput, e.what()};
+    }
+}
+
+template <typename Body> int guarded(Body &&body) {
+    try {
+        return body();
+    } catch (const CommandError &e) {
+        std::cerr << "ondle-render: " << e.message << "\n";
+        return e.code;
+    } catch (const std::exception &e) {
+        std::cerr << "ondle-render: " << e.what() << "\n";
+        return kExitBadInput;
+    }
+}
+
+} // namespace
+
+int runRender(const CommonOptions &common, const RenderOptions &options) {
+    return guarded([&] {
+        RenderSettings settings = settingsFor(common, passFrom(options.pass));
+        checkOutputName(options.output, options.depth);
+        Session session(common, options.scene);
+        GradientInput input;
+        prepareInput(session, settings, options.input, input);
+        settings.width = options.width.value_or(session.spec().camera.width);
+        settings.height = options.height.value_or(session.spec().camera.height);
+        if (session.scene().cameras.empty())
+            throw CommandError{kExitBadInput, options.scene + ": the scene has no camera"};
+        InputRange range;
+        const RenderImage image =
+            renderView(session.scene(), *session.scene().cameras.front(), settings, &range);
+        noteRange(common, settings.input, range);
+        write(options.output, image, options.depth);
+        session.saveIfAsked(common);
+        return 0;
+    });
+}
+
+int runBake(const CommonOptions &common, const BakeOptions &options) {
+    return guarded([&] {
+        RenderSettings settings = settingsFor(common, passFrom(options.pass));
+        settings.padding = options.padding;
+        checkOutputName(options.output, options.depth);
+        Session session(common, options.scene);
+        GradientInput input;
+        prepareInput(session, settings, options.input, input);
+        Object *object = session.scene().objectByName(options.object);
+        if (!object) {
+            std::string names;
+            for (const auto &o : session.scene().objects)
+                names += (names.empty() ? "\"" : ", \"") + o->name + "\"";
+            throw CommandError{kExitBadInput, options.scene + ": no object is named \"" +
+                                                  options.object + "\"" +
+                                                  (names.empty() ? "" : " (there are " + names + ")")};
+        }
+        if (!object->mesh().hasUVs())
+            throw CommandError{kExitBadInput, options.scene + ": object \"" + options.object +
+                                                  "\" has no UVs to bake into"};
+        // An object-space map holds the rest pose's normals: bake undeformed.
+        object->mesh().otherPositions.clear();
+        InputRange range;
+        const RenderImage image = bakeObject(session.scene(), *object, options.size, settings, &range);
+        noteRange(common, settings.input, range);
+        write(options.output, image, options.depth);
+        session.saveIfAsked(common);
+        return 0;
+    });
+}
+
+int runPanel(const CommonOptions &common, const PanelOptions &options) {
+    return guarded([&] {
+        Session session(common, options.scene);
+        if (options.scene.empty()) {
+            // One new instance on a scratch surface shows the defaults.
+            if (!session.module().find(LWSHADER_HCLASS, options.server))
+                throw CommandError{kExitBadInput,
+                                   "the module offers no shader \"" + options.server + "\""};
+            Surface &surface = session.scene().addSurface("Default", "");
+            std::string error;
+            auto slot = addShader(surface, activateShaderHandler(session.module(), options.server),
+                                  &error);
+            if (!slot)
+                throw CommandError{kExitModule, "the shader could not be created" +
+                                                    (error.empty() ? "" : ": " + error)};
+            BuiltShader b;
+            b.slot = slot;
+            b.surface = &surface;
+            LWInterface iface{};
+            iface.inst = slot->instance;
+            if (session.module().find(LWSHADER_ICLASS, options.server) &&
+                session.module().activate(LWSHADER_ICLASS, options.server, LWINTERFACE_VERSION,
+                                          Host::global(), &iface) == 0)
+                b.panel = iface.panel;
+            session.built().shaders.push_back(b);
+        }
+        bool any = false;
+        for (const BuiltShader &b : session.built().shaders) {
+            if (!options.scene.empty() && b.slot->handler->serverName != options.server)
+                continue;
+            const Panel *panel = panelRegistry().find(b.panel);
+            std::printf("%s on surface \"%s\"%s%s\n", b.slot->handler->serverName.c_str(),
+                        b.surface->name.c_str(),
+                        b.surface->objectName.empty() ? "" : " of ",
+                        b.surface->objectName.c_str());
+            if (panel)
+                std::printf("%s", panelText(*panel).c_str());
+            else
+                std::printf("  (no panel)\n");
+            any = true;
+        }
+        if (!any)
+            throw CommandError{kExitBadInput, options.scene + ": no surface carries the shader \"" +
+                                                  options.server + "\""};
+        return 0;
+    });
+}
+
+} // namespace hostsim

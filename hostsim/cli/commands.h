@@ -1,0 +1,53 @@
+// The subcommands of ondle-render, each returning the process's exit code.
+#ifndef HOSTSIM_CLI_COMMANDS_H
+#define HOSTSIM_CLI_COMMANDS_H
+
+#include <optional>
+#include <string>
+
+namespace hostsim {
+
+// Exit codes. Command-line mistakes exit with CLI11's own codes.
+constexpr int kExitBadInput = 1; // the scene or a file it names is wrong
+constexpr int kExitModule = 2;   // the plug-in module cannot be loaded or used
+constexpr int kExitOutput = 3;   // the output image cannot be written
+
+struct CommonOptions {
+    std::string modulePath;
+    int threads = 0;
+    bool quiet = false;
+    std::string savePath; // empty: do not save the scene
+};
+
+struct RenderOptions {
+    std::string scene;
+    std::string output;
+    std::string pass = "color";
+    std::string input;
+    std::optional<int> width, height;
+    std::string depth;
+};
+
+struct BakeOptions {
+    std::string scene;
+    std::string object;
+    int size = 512;
+    std::string output;
+    std::string pass = "surface";
+    std::string input;
+    std::string depth;
+    int padding = 4;
+};
+
+struct PanelOptions {
+    std::string scene; // empty: one new instance on a scratch surface
+    std::string server = "Ondle_NormalMap";
+};
+
+int runRender(const CommonOptions &common, const RenderOptions &options);
+int runBake(const CommonOptions &common, const BakeOptions &options);
+int runPanel(const CommonOptions &common, const PanelOptions &options);
+
+} // namespace hostsim
+
+#endif

@@ -1,0 +1,31 @@
+// Saving the loaded scene back to a scene file, after the command's work:
+// the seam where ondle-render's --save option plugs in.
+#ifndef HOSTSIM_CLI_SCENE_SAVE_H
+#define HOSTSIM_CLI_SCENE_SAVE_H
+
+#include <string>
+
+#include "hostsim/io/json_scene.h"
+#include "hostsim/io/json_scene_build.h"
+
+namespace hostsim {
+
+class Host;
+
+// Everything a save can reach: the description read, the live scene and
+// the shaders built into it.
+struct SaveRequest {
+    std::string path;
+    const SceneSpec *spec = nullptr;
+    Host *host = nullptr;
+    const BuiltScene *built = nullptr;
+};
+
+// Whether this build can save scenes (the option is offered only then).
+bool sceneSaveAvailable();
+// Writes the scene; throws std::runtime_error naming the file on failure.
+void saveScene(const SaveRequest &request);
+
+} // namespace hostsim
+
+#endif
