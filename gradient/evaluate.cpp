@@ -61,6 +61,7 @@ double slope(const LWMicropol &mp, const GradientContext &context) {
 
 double distanceToObject(int paramNb, LWItemID picked, const LWMicropol &mp,
                         const GradientContext &context) {
+    // No item positions can be had without the item info.
     if (!get(hostServices.itemInfo))
         return 0.0;
     const LWItemID item = picked ? picked : mp.objID;
@@ -89,6 +90,7 @@ double distanceToObject(int paramNb, LWItemID picked, const LWMicropol &mp,
 
 double weightMap(LWItemID vmap, const LWMicropol &mp) {
     const LWObjectInfo *objectInfo = get(hostServices.objectInfo);
+    // No map picked, or no way to read the object's points.
     if (!objectInfo || !vmap)
         return 0.0;
     LWMeshInfoID mesh = objectInfo->meshInfo(mp.objID, 1);
@@ -115,6 +117,7 @@ double weightMap(LWItemID vmap, const LWMicropol &mp) {
 }
 
 double surfaceThickness(const LWMicropol &mp) {
+    // Not ray tracing: the thickness cannot be measured.
     if (!mp.rayCast)
         return 0.0;
     // Cast along the incoming ray as it is, not normalised.
@@ -130,6 +133,7 @@ double axisAngle(const Vector3 &axis, const LWMicropol &mp) {
 
 double objectAxis(int paramNb, LWItemID picked, const LWMicropol &mp,
                   const GradientContext &context) {
+    // Without the item info not even the world axes are used here.
     if (!get(hostServices.itemInfo))
         return 0.0;
     const int axis = paramNb - kObjectXAxis;

@@ -81,6 +81,7 @@ void ItemParamCache::refresh(double time, int frame) {
 }
 
 void ItemParamCache::cacheItem(LWItemID item) {
+    // A null item has nothing to read; no service means no refresh is running.
     if (!item || !itemInfo_)
         return;
     std::unique_ptr<ItemParamRecord> &slot = records[keyOf(item)];
@@ -97,6 +98,7 @@ void ItemParamCache::cacheItem(LWItemID item) {
 
 void ItemParamCache::fetch(LWItemID item, int code, double out[3]) const {
     const auto found = records.find(keyOf(item));
+    // Not in the scene at the last refresh: the caller keeps its own value.
     if (found == records.end())
         return;
     if (const Vector3 *v = found->second->vectorFor(code))
