@@ -1,0 +1,61 @@
+// Render threads read parameters and evaluate textures at once, as the
+// shading loop does: an image layer, a gradient driven by a plug-in's input
+// and an animated value, all read from several threads.
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "tests/hostsim/params_fixture.h"
+
+using namespace hostsim;
+
+namespace {
+
+std::atomic<int> evaluations{0};
+
+double inputValue(LWTxtrParamDesc *, int, LWMicropol *mp, gParamData data) {
+    evaluations.fetch_add(1);
+    return mp->oPos[0] * *static_cast<double *>(data);
+}
+gParamData inputTime(void *, LWTxtrParamDesc *, int, LWTime, LWFrame) { return new double(1.0); }
+void inputCleanup(LWTxtrParamDesc *, int, gParamData data) { delete static_cast<double *>(data); }
+
+TEST_F(ParamsTest, ParametersAndTexturesAreReadFromManyThreadsAtOnce) {
+    LWTxtrContextID context = tx->contextCreate({&inputValue, &inputTime, &inputCleanup});
+    tx->contextAddParam(context, {"Scale", 0, 1, 2, 4, -1, nullptr, nullptr});
+    LWVParmID p = vp->create(LWVP_COLOR, LWVPDT_COLOR);
+    vp->setup(p, "Tint", env->createGroup(nullptr, "G"), context, nullptr, "Plug", nullptr);
+    setParamEnvelopeKeys(scene, p, 1, {{0, 0}, {1, 1}});
+    addImageLayer(scene, p, makeImage(scene, "ramp", 2, 1, {0, 0, 0, 1, 1, 1, 1, 1}));
+    TextureLayer *g = addGradientLayer(scene, p, "Scale");
+    ASSERT_NE(g, nullptr);
+    g->opacity = 0.5;
+    tx->newtime(vp->getTex(p), 0.5, 15);
+
+    constexpr int threads = 8, spots = 2000;
+    std::vector<double> results(threads, 0.0);
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back([&, i] {
+            double sum = 0.0;
+            for (int s = 0; s < spots; ++s) {
+                LWMicropol mp;
+                vp->initMP(&mp);
+                mp.oPos[0] = 0.25; // planar u = 0.75: the white texel
+                double out[3];
+                vp->getVal(p, 0.5, &mp, out);
+                sum += out[0] + out[1];
+            }
+            results[i] = sum;
+        });
+    for (auto &t : pool)
+        t.join();
+    // Image white under a half-opaque gradient at 0.25: 0.625 per component.
+    for (double r : results)
+        EXPECT_NEAR(r, spots * 2 * 0.625, 1e-6);
+    EXPECT_EQ(evaluations.load(), threads * spots);
+    vp->destroy(p);
+    tx->contextDestroy(context);
+}
+
+} // namespace
