@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -57,6 +58,24 @@ private:
     std::vector<std::string> names_;
 };
 
+// The parser counts the added library line; give line numbers as in the file.
+std::string fileLines(const std::string &message) {
+    static const std::regex lineNumber("line ([0-9]+)");
+    std::string result;
+    auto last = message.cbegin();
+    for (std::sregex_iterator it(message.begin(), message.end(), lineNumber), end; it != end;
+         ++it) {
+        result.append(last, (*it)[0].first);
+        result += "line " + std::to_string(std::stoll((*it)[1].str()) - 1);
+        last = (*it)[0].second;
+    }
+    result.append(last, message.cend());
+    while (!result.empty() &&
+           (result.back() == '\n' || result.back() == '.' || result.back() == ' '))
+        result.pop_back();
+    return result;
+}
+
 struct ParsedObj {
     tinyobj::attrib_t attrib;
     std::vector<tinyobj::shape_t> shapes;
@@ -79,7 +98,7 @@ ParsedObj parse(const std::string &path) {
     std::string warn, err;
     if (!tinyobj::LoadObj(&obj.attrib, &obj.shapes, &obj.materials, &warn, &err, &stream, &reader,
                           /*triangulate=*/false))
-        fail(path, err.empty() ? "cannot be parsed" : err);
+        fail(path, err.empty() ? "cannot be parsed" : fileLines(err));
     return obj;
 }
 

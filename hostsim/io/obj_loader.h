@@ -1,6 +1,7 @@
 // Wavefront OBJ meshes for the stand-in host. The file's point order and its
 // polygons are kept as they are (n-gons are not split), so point and polygon
-// handles follow the file.
+// handles follow the file. Faces of fewer than three vertices are dropped by
+// the parser.
 #ifndef HOSTSIM_IO_OBJ_LOADER_H
 #define HOSTSIM_IO_OBJ_LOADER_H
 

@@ -1,0 +1,168 @@
+// OBJ meshes: the file's order and n-gons kept, surface tags from usemtl,
+// UVs and normals per face vertex, deformed poses, and clear refusals.
+#include "hostsim/io/obj_loader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "host/meshinfo.h"
+
+using namespace hostsim;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Files of one test in a folder of its own: tests run side by side.
+class ObjFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              ("ondle-obj-" + std::string(info->name()) + "-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string write(const std::string &name, const std::string &text) {
+        const fs::path path = dir / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    fs::path dir;
+};
+
+// A quad, a triangle (negative, relative indices) and a pentagon. The first
+// two faces come before any usemtl; the pentagon lacks a UV at one vertex.
+const char *kMixed = R"(# mixed faces
+mtllib missing-library.mtl
+v 0 0 0
+v 1 0 0
+v 1 1 0
+v 0 1 0
+v 2 0 0
+v 3 1 0
+v 2 2 0
+vt 0 0
+vt 1 0
+vt 1 1
+vt 0 1
+vn 0 0 1
+o plate
+f 1/1/1 2/2/1 3/3/1 4/4/1
+f -5/1 -3/2 -2/3
+usemtl Brass   trailing words
+f 2/2/1 5/1/1 6//1 7/3/1 3/3/1
+g other
+f 1 2 4
+)";
+
+} // namespace
+
+TEST_F(ObjFiles, KeepsOrderNgonsSurfacesAndPerVertexData) {
+    const Mesh mesh = loadObjMesh(write("mixed.obj", kMixed), "Fallback");
+    ASSERT_EQ(mesh.basePositions.size(), 7u);
+    EXPECT_EQ(mesh.basePositions[5], (Vec3f{3, 1, 0}));
+    ASSERT_EQ(mesh.polygons.size(), 4u);
+
+    const std::vector<std::vector<int>> vertices = {
+        {0, 1, 2, 3}, {2, 4, 5}, {1, 4, 5, 6, 2}, {0, 1, 3}};
+    const std::vector<std::string> surfaces = {"Fallback", "Fallback", "Brass", "Brass"};
+    for (size_t p = 0; p < vertices.size(); ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(mesh.polygons[p].vertices, vertices[p]);
+        EXPECT_EQ(mesh.polygons[p].surface, surfaces[p]);
+    }
+    using UV = std::array<float, 2>;
+    EXPECT_EQ(mesh.polygons[0].uvs, (std::vector<UV>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    EXPECT_EQ(mesh.polygons[0].normals, (std::vector<std::array<float, 3>>(4, {0, 0, 1})));
+    EXPECT_EQ(mesh.polygons[1].uvs.size(), 3u);
+    EXPECT_TRUE(mesh.polygons[1].normals.empty());
+    EXPECT_TRUE(mesh.polygons[2].uvs.empty()) << "one vertex without a UV: the face has none";
+    EXPECT_EQ(mesh.polygons[2].normals.size(), 5u);
+    EXPECT_TRUE(mesh.polygons[3].uvs.empty());
+
+    ASSERT_EQ(mesh.vertexMaps.size(), 1u);
+    EXPECT_EQ(mesh.vertexMaps[0].type, LWVMAP_TXUV);
+    EXPECT_EQ(mesh.vertexMaps[0].name, kObjUVMap);
+    EXPECT_EQ(mesh.vertexMaps[0].values.at(2), (std::vector<float>{1, 1}));
+    EXPECT_TRUE(mesh.otherPositions.empty());
+}
+
+TEST_F(ObjFiles, RefusesBadFilesNamingThem) {
+    struct Case {
+        const char *name;
+        std::string text;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        {"out_of_range.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n", "refers to vertex 9"},
+        {"behind_start.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -4\n", "refers to vertex"},
+        {"zero_index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 0\n", "line 4"},
+        {"uv_out_of_range.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/2 3/1\n",
+         "texture coordinate or normal"},
+        {"infinite.obj", "v 1e999 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "not a finite number"},
+        {"no_faces.obj", "v 0 0 0\nv 1 0 0\n", "has no faces"},
+        {"binary.obj",
+         std::string("\x7f"
+                     "ELF\x01\x02\x00\xff\xfe",
+                     9)
+             .c_str(),
+         "has no faces"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.text);
+        try {
+            loadObjMesh(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error &e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(path));
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
+        }
+    }
+    const std::string missing = (dir / "absent.obj").string();
+    try {
+        loadObjMesh(missing);
+        ADD_FAILURE() << "loaded a missing file";
+    } catch (const std::runtime_error &e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr(missing));
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("cannot be opened"));
+    }
+}
+
+TEST_F(ObjFiles, DeformedPoseNeedsTheSameTopology) {
+    const std::string rest = write("rest.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+    Mesh mesh = loadObjMesh(rest);
+    loadObjDeformedPose(mesh,
+                        write("posed.obj", "v 0 0 1\nv 1 0 2\nv 1 1 3\nv 0 1 4\nf 1 2 3 4\n"));
+    ASSERT_EQ(mesh.otherPositions.size(), 4u);
+    EXPECT_EQ(mesh.otherPositions[2], (Vec3f{1, 1, 3}));
+    EXPECT_EQ(mesh.basePositions[2], (Vec3f{1, 1, 0}));
+
+    struct Case {
+        const char *name, *text, *message;
+    };
+    const std::vector<Case> cases = {
+        {"fewer_points.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n", "3 points"},
+        {"more_faces.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\nf 1 2 3\n", "2 faces"},
+        {"other_order.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 2 3 4 1\n", "face 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.text);
+        try {
+            loadObjDeformedPose(mesh, path);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error &e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(path));
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("same topology"));
+        }
+        EXPECT_EQ(mesh.otherPositions[2], (Vec3f{1, 1, 3})) << "the mesh is left as it was";
+    }
+}
