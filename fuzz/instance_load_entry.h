@@ -92,9 +92,8 @@ inline std::string knownSave(int mode) {
 
 inline int loadInstanceInput(const std::uint8_t *data, std::size_t size) {
     const int mode = modeOfInput(data, size);
-    const std::string bytes = size > 0 ? std::string(reinterpret_cast<const char *>(data) + 1,
-                                                     size - 1)
-                                       : std::string();
+    const std::string bytes =
+        size > 0 ? std::string(reinterpret_cast<const char *>(data) + 1, size - 1) : std::string();
     InstanceHost h;
     if (!h.instance())
         return 0;

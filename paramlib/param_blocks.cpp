@@ -106,8 +106,7 @@ void loadTexture(const TextureRecord *record, const LWLoadState *load) {
     acquireParamServices();
     const LWTextureFuncs *tf = get(paramServices.textureFuncs);
     LWTextureID texture = record ? record->texture : nullptr;
-    if (load->findBlk(load->readData, kTextureList) == PTEX && readVersion(load) && tf &&
-        texture) {
+    if (load->findBlk(load->readData, kTextureList) == PTEX && readVersion(load) && tf && texture) {
         tf->load(texture, load);
         loadImageEnvelopes(texture, load);
         loadImageRefs(texture, load);

@@ -18,9 +18,13 @@ constexpr int kNameLimit = 512;
 
 // Byte counts go to the host as int; a row too large for one call has no
 // representation and is stored empty.
-int doubleBytes(int count) { return count > 0 && count <= INT_MAX / 8 ? 8 * count : 0; }
+int doubleBytes(int count) {
+    return count > 0 && count <= INT_MAX / 8 ? 8 * count : 0;
+}
 
-bool stored(const PluginDataParam &row) { return row.valuePtr != nullptr; }
+bool stored(const PluginDataParam &row) {
+    return row.valuePtr != nullptr;
+}
 
 void saveElements(const LWSaveState *save, const PluginDataParam &row) {
     void *data = save->writeData;

@@ -28,9 +28,9 @@ constexpr std::uint32_t PVPR = LWID_('P', 'V', 'P', 'R'); // TexturedParam eleme
 constexpr std::uint32_t PVTX = LWID_('P', 'V', 'T', 'X'); // TextureRecord elements
 
 struct PluginDataParam {
-    const char *paramName;  // null ends the table
-    std::uint32_t typeCode; // one of the type codes above
-    void *valuePtr;         // null: the row is neither written nor read
+    const char *paramName;     // null ends the table
+    std::uint32_t typeCode;    // one of the type codes above
+    void *valuePtr;            // null: the row is neither written nor read
     std::int32_t elementCount; // elements at valuePtr; for PSTR the buffer size
     void (*userSave)(const LWSaveState *save, void *valuePtr); // PUSR only, may be null
     void (*userLoad)(const LWLoadState *load, void *valuePtr); // PUSR only, may be null

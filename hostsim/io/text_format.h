@@ -27,7 +27,9 @@ inline bool isTextSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 // Characters that end a bare word.
-inline bool isTextDelimiter(char c) { return isTextSpace(c) || c == '{' || c == '}' || c == '"'; }
+inline bool isTextDelimiter(char c) {
+    return isTextSpace(c) || c == '{' || c == '}' || c == '"';
+}
 
 } // namespace hostsim
 

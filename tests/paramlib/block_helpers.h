@@ -37,7 +37,9 @@ inline std::string be32(std::uint32_t v) {
 inline std::string be16(std::uint16_t v) {
     return {static_cast<char>(v >> 8), static_cast<char>(v)};
 }
-inline std::string cstr(const std::string &s) { return s + std::string(1, '\0'); }
+inline std::string cstr(const std::string &s) {
+    return s + std::string(1, '\0');
+}
 inline std::string block(const char *code, const std::string &contents) {
     return std::string(code, 4) + be32(static_cast<std::uint32_t>(contents.size())) + contents;
 }

@@ -13,7 +13,9 @@ using namespace ondle;
 
 namespace {
 
-std::string ival(int v) { return block("IVAL", be32(static_cast<std::uint32_t>(v))); }
+std::string ival(int v) {
+    return block("IVAL", be32(static_cast<std::uint32_t>(v)));
+}
 std::string idat(const std::string &name, const std::string &hostRecord) {
     return block("IDAT", be32(256) + be16(1) + cstr(name) + hostRecord);
 }
@@ -108,9 +110,9 @@ TEST(ImageRefs, BrokenImageDataClearsTheLayerImage) {
     }
     // A missing inner IVAL reads as 0.
     PersistenceHost h;
-    EXPECT_EQ(
-        loadedWith(LWIO_OBJECT, "", [&](const LWLoadState *l) { EXPECT_EQ(readImageRefValue(l), 0); }),
-        0u);
+    EXPECT_EQ(loadedWith(LWIO_OBJECT, "",
+                         [&](const LWLoadState *l) { EXPECT_EQ(readImageRefValue(l), 0); }),
+              0u);
 }
 
 TEST(ImageRefs, LayerEnvelopesAreStoredAndRestoredByPosition) {

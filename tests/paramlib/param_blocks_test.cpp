@@ -15,7 +15,9 @@ using namespace ondle;
 
 namespace {
 
-std::string ival(int v) { return block("IVAL", be32(static_cast<std::uint32_t>(v))); }
+std::string ival(int v) {
+    return block("IVAL", be32(static_cast<std::uint32_t>(v)));
+}
 
 } // namespace
 
@@ -116,8 +118,9 @@ TEST(ParamBlocks, TextureRecordsAlwaysHoldEnvelopesAndImages) {
     PersistenceHost h;
     const LWTextureID bare = h.addTexture({}, 21);
     TextureRecord rec{nullptr, bare};
-    EXPECT_EQ(savedWith(LWIO_OBJECT, [&](const LWSaveState *s) { saveTexture(&rec, s); }),
-              block("PTEX", be32(256) + be32(21) + block("IENV", ival(0)) + block("IREF", ival(0))));
+    EXPECT_EQ(
+        savedWith(LWIO_OBJECT, [&](const LWSaveState *s) { saveTexture(&rec, s); }),
+        block("PTEX", be32(256) + be32(21) + block("IENV", ival(0)) + block("IREF", ival(0))));
 
     // Through a value table: a texture row and a parameter pair row.
     for (int mode : {LWIO_OBJECT, LWIO_SCENE}) {

@@ -83,8 +83,8 @@ struct PersistenceHost {
             return id;
         };
         vparm.destroy = [](LWVParmID v) { self().vparams.erase(v); };
-        vparm.setup = [](LWVParmID, const char *, LWChanGroupID, LWTxtrContextID,
-                         LWVP_EventFunc *, const char *, void *) { return 1; };
+        vparm.setup = [](LWVParmID, const char *, LWChanGroupID, LWTxtrContextID, LWVP_EventFunc *,
+                         const char *, void *) { return 1; };
         vparm.setVal = [](LWVParmID, double *) { return 1; };
         vparm.save = [](LWVParmID v, const LWSaveState *s) -> LWError {
             self().calls.push_back("vparm.save");

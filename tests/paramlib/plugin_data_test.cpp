@@ -81,7 +81,9 @@ TEST_P(PluginDataModes, EveryPlainTypeRoundTrips) {
         const int doubled = *static_cast<int *>(v) * 2;
         s->writeI4(s->writeData, &doubled, 1);
     };
-    user.userLoad = [](const LWLoadState *l, void *v) { l->readI4(l->readData, static_cast<int *>(v), 1); };
+    user.userLoad = [](const LWLoadState *l, void *v) {
+        l->readI4(l->readData, static_cast<int *>(v), 1);
+    };
     const std::string bytes =
         save(GetParam(), {row("bin", PBIN, bin, 3), row("dbl", PDBL, dbl, 2),
                           row("flt", PFLT, flt, 2), row("int", PINT, ints, 2),
@@ -97,8 +99,7 @@ TEST_P(PluginDataModes, EveryPlainTypeRoundTrips) {
     user.valuePtr = &usr2;
     load(GetParam(), bytes,
          {row("bin", PBIN, bin2, 3), row("dbl", PDBL, dbl2, 2), row("flt", PFLT, flt2, 2),
-          row("int", PINT, ints2, 2), row("str", PSTR, str2, 16), row("unt", PUNT, unt2, 1),
-          user});
+          row("int", PINT, ints2, 2), row("str", PSTR, str2, 16), row("unt", PUNT, unt2, 1), user});
     EXPECT_EQ(std::memcmp(bin, bin2, sizeof bin), 0);
     EXPECT_EQ(dbl2[0], -1e300);
     EXPECT_EQ(dbl2[1], 0.1);
@@ -140,14 +141,14 @@ TEST(PluginData, EntriesFillRowsByNameAndTypeCode) {
         {"same name and type", pdpr("mode", PINT, be32(3)), 1, 3, -1},
         {"name differs in case", pdpr("Mode", PINT, be32(3)), 1, -1, -1},
         {"same name, other type", pdpr("mode", PUNT, be32(3)), 1, -1, 3},
-        {"both types, each its own",
-         pdpr("mode", PUNT, be32(4)) + pdpr("mode", PINT, be32(5)), 2, 5, 4},
+        {"both types, each its own", pdpr("mode", PUNT, be32(4)) + pdpr("mode", PINT, be32(5)), 2,
+         5, 4},
         {"unknown type code", pdpr("mode", LWID_('X', 'X', 'X', 'X'), be32(3)), 1, -1, -1},
         {"empty name", pdpr("", PINT, be32(3)), 1, -1, -1},
         {"more elements than the row asks for", pdpr("mode", PINT, be32(6) + be32(9)), 1, 6, -1},
         {"count larger than the entries", pdpr("mode", PINT, be32(8)), 5, 8, -1},
-        {"count smaller than the entries", pdpr("mode", PINT, be32(1)) + pdpr("mode", PUNT, be32(2)),
-         1, 1, -1},
+        {"count smaller than the entries",
+         pdpr("mode", PINT, be32(1)) + pdpr("mode", PUNT, be32(2)), 1, 1, -1},
     };
     for (const Case &c : cases) {
         int pint = -1;
@@ -163,8 +164,8 @@ TEST_P(PluginDataModes, OrderOfEntriesAndDuplicateRows) {
     int first = 1, second = 2, other = 3;
     // Two rows of one name and type are both written; on load both entries
     // land in the first row, the later one winning.
-    const std::string bytes = save(GetParam(), {row("dup", PINT, &first), row("o", PINT, &other),
-                                                row("dup", PINT, &second)});
+    const std::string bytes = save(
+        GetParam(), {row("dup", PINT, &first), row("o", PINT, &other), row("dup", PINT, &second)});
     int a = 0, b = 0, o = 0;
     load(GetParam(), bytes, {row("o", PINT, &o), row("dup", PINT, &a), row("dup", PINT, &b)});
     EXPECT_EQ(a, 2);

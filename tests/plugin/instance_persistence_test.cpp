@@ -18,7 +18,9 @@ using namespace ondle;
 
 namespace {
 
-std::string ival(int v) { return block("IVAL", be32(static_cast<std::uint32_t>(v))); }
+std::string ival(int v) {
+    return block("IVAL", be32(static_cast<std::uint32_t>(v)));
+}
 std::string pdpr(const char *name, std::uint32_t code, const std::string &elements) {
     return block("PDPR", cstr(name) + be32(code) + elements);
 }
@@ -37,10 +39,12 @@ struct Instance {
     PersistenceHost::Vparam &param() { return host.vparams[shader.normalMap->vparam]; }
 
     std::string save(int mode) {
-        return savedWith(mode, [&](const LWSaveState *s) { EXPECT_EQ(shaderSave(&shader, s), nullptr); });
+        return savedWith(mode,
+                         [&](const LWSaveState *s) { EXPECT_EQ(shaderSave(&shader, s), nullptr); });
     }
     void load(int mode, const std::string &bytes) {
-        loadedWith(mode, bytes, [&](const LWLoadState *l) { EXPECT_EQ(shaderLoad(&shader, l), nullptr); });
+        loadedWith(mode, bytes,
+                   [&](const LWLoadState *l) { EXPECT_EQ(shaderLoad(&shader, l), nullptr); });
     }
 };
 
@@ -121,16 +125,16 @@ TEST(InstancePersistence, DataToIgnoreLeavesTheInstanceAsItWas) {
         {"no data", "", 1, 5},
         {"a version word cut short", be32(256).substr(0, 3), 1, 5},
         {"version 255",
-         be32(255) + block("PDLB", be32(2) + pdpr("mode", PINT, be32(0)) +
-                                       pdpr("normal_map", PVPR, vprm)),
+         be32(255) +
+             block("PDLB", be32(2) + pdpr("mode", PINT, be32(0)) + pdpr("normal_map", PVPR, vprm)),
          1, 5},
         {"mode of another type", be32(256) + block("PDLB", be32(1) + pdpr("mode", PUNT, be32(0))),
          1, 5},
         {"only the parameter", be32(256) + block("PDLB", be32(1) + pdpr("normal_map", PVPR, vprm)),
          1, 99},
         {"entries in the other order",
-         be32(256) + block("PDLB", be32(2) + pdpr("normal_map", PVPR, vprm) +
-                                       pdpr("mode", PINT, be32(0))),
+         be32(256) +
+             block("PDLB", be32(2) + pdpr("normal_map", PVPR, vprm) + pdpr("mode", PINT, be32(0))),
          0, 99},
     };
     for (const Case &c : cases) {
