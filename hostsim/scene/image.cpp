@@ -82,16 +82,22 @@ std::string imageNameForFile(const std::string &filename) {
 bool readImageFile(const std::string &filename, Image &image) {
     if (filename.empty())
         return false;
-    auto in = OIIO::ImageInput::open(filename);
+    // Colours are kept as stored (not multiplied by alpha): layers composite
+    // a texel's colour by its alpha themselves.
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto in = OIIO::ImageInput::open(filename, &config);
     if (!in)
         return false;
     const OIIO::ImageSpec &spec = in->spec();
-    const int w = spec.width, h = spec.height, n = spec.nchannels;
-    // Refuse sizes whose pixel buffer cannot be addressed or would be absurd
-    // for a texture; the file's header is not to be trusted blindly.
-    const long long maxPixels = 1LL << 28;
-    if (w <= 0 || h <= 0 || n <= 0 || n > 64 || static_cast<long long>(w) * h > maxPixels)
+    const int w = spec.width, h = spec.height;
+    // Refuse sizes whose pixel buffer would be absurd for a texture; the
+    // file's header is not to be trusted blindly. Only the first four
+    // channels are read (colour and alpha).
+    const long long maxPixels = 1LL << 26;
+    if (w <= 0 || h <= 0 || spec.nchannels <= 0 || static_cast<long long>(w) * h > maxPixels)
         return false;
+    const int n = spec.nchannels < 4 ? spec.nchannels : 4;
     std::vector<float> raw(static_cast<size_t>(w) * h * n);
     if (!in->read_image(0, 0, 0, n, OIIO::TypeDesc::FLOAT, raw.data()))
         return false;
@@ -101,9 +107,9 @@ bool readImageFile(const std::string &filename, Image &image) {
     out.height = h;
     out.color = n >= 3;
     out.pixels.resize(static_cast<size_t>(w) * h * 4);
-    const int alphaChannel = spec.alpha_channel >= 0 && spec.alpha_channel < n
-                                 ? spec.alpha_channel
-                                 : (n == 2 ? 1 : (n >= 4 ? 3 : -1));
+    int alphaChannel = spec.alpha_channel;
+    if (alphaChannel < 0 || alphaChannel >= n || (n >= 3 && alphaChannel < 3))
+        alphaChannel = n == 2 ? 1 : (n == 4 ? 3 : -1);
     for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
         const float *src = &raw[i * n];
         float *dst = &out.pixels[i * 4];

@@ -1,5 +1,7 @@
 // Images of the stand-in host's image list: a name, the file they came from
-// and their pixels as linear RGBA floats, row 0 at the top.
+// and their pixels as RGBA floats, row 0 at the top. Values are the file's
+// own, with no colour conversion (a normal map must come back as stored),
+// and colour is not multiplied by alpha.
 #ifndef HOSTSIM_SCENE_IMAGE_H
 #define HOSTSIM_SCENE_IMAGE_H
 
