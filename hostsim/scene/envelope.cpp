@@ -44,14 +44,14 @@ void Envelope::sortKeys() {
 }
 
 bool Envelope::hasKey(const EnvelopeKey *key) const {
-    return key && std::any_of(keys.begin(), keys.end(),
-                              [key](const auto &k) { return k.get() == key; });
+    return key &&
+           std::any_of(keys.begin(), keys.end(), [key](const auto &k) { return k.get() == key; });
 }
 
 void Envelope::removeKey(const EnvelopeKey *key) {
-    keys.erase(std::remove_if(keys.begin(), keys.end(),
-                              [key](const auto &k) { return k.get() == key; }),
-               keys.end());
+    keys.erase(
+        std::remove_if(keys.begin(), keys.end(), [key](const auto &k) { return k.get() == key; }),
+        keys.end());
 }
 
 void Envelope::copyKeysFrom(const Envelope &other) {

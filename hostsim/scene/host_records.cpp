@@ -15,8 +15,7 @@ namespace {
 const LWBlockIdent kVParamBlock[] = {{LWID_('H', 'V', 'P', 'R'), "HostVParam"}, {0, nullptr}};
 const LWBlockIdent kEnvelopeBlock[] = {{LWID_('H', 'E', 'N', 'V'), "HostEnvelope"}, {0, nullptr}};
 const LWBlockIdent kTextureBlock[] = {{LWID_('H', 'T', 'E', 'X'), "HostTexture"}, {0, nullptr}};
-const LWBlockIdent kLayerBlock[] = {{LWID_('H', 'T', 'L', 'Y'), "HostTextureLayer"},
-                                    {0, nullptr}};
+const LWBlockIdent kLayerBlock[] = {{LWID_('H', 'T', 'L', 'Y'), "HostTextureLayer"}, {0, nullptr}};
 const LWBlockIdent kImageBlock[] = {{LWID_('H', 'I', 'M', 'G'), "HostImage"}, {0, nullptr}};
 
 constexpr int kRecordVersion = 1;

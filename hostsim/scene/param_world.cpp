@@ -36,7 +36,9 @@ int VParam::effectiveState() const {
     return bits;
 }
 
-std::shared_ptr<ParamWorld> makeParamWorld() { return std::make_shared<ParamWorld>(); }
+std::shared_ptr<ParamWorld> makeParamWorld() {
+    return std::make_shared<ParamWorld>();
+}
 
 Scene *currentScene() {
     Host *host = Host::current();
@@ -308,8 +310,8 @@ void ParamWorld::destroyContext(TextureContext *context) {
     erase(context);
 }
 
-Texture *ParamWorld::createTexture(int returnType, const std::string &name,
-                                   TextureContext *context, void *userData) {
+Texture *ParamWorld::createTexture(int returnType, const std::string &name, TextureContext *context,
+                                   void *userData) {
     auto t = std::make_unique<Texture>();
     t->returnType = returnType;
     t->name = name;

@@ -13,9 +13,13 @@ const char *const kHostGradientInputNames[kHostGradientInputCount] = {
 
 namespace {
 
-double luminance(const double c[3]) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; }
+double luminance(const double c[3]) {
+    return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+}
 
-double clamp01(double x) { return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x); }
+double clamp01(double x) {
+    return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
+}
 
 // A layer setting, taken from its channel's envelope at the texture's time
 // when the channel is enveloped.

@@ -115,11 +115,11 @@ struct Texture : ParamRecord {
     int returnType = LWVPDT_COLOR;
     std::string name;
     TextureContext *context = nullptr;
-    void *userData = nullptr;       // handed to the context's paramTime
+    void *userData = nullptr; // handed to the context's paramTime
     std::vector<TextureLayer *> layers;
     ChannelGroup *envGroup = nullptr;
-    VParam *owner = nullptr;        // the parameter whose texture this is, for its events
-    bool ownedByParam = false;      // destroyed with that parameter
+    VParam *owner = nullptr;   // the parameter whose texture this is, for its events
+    bool ownedByParam = false; // destroyed with that parameter
     double time = 0.0;
     int frame = 0;
 };

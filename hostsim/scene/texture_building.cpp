@@ -20,7 +20,9 @@ Image *loadImageFile(Scene &scene, const std::string &filename) {
     return scene.params->loadImage(filename);
 }
 
-VParam *findVParam(Scene &scene, LWVParmID id) { return scene.params->find<VParam>(id); }
+VParam *findVParam(Scene &scene, LWVParmID id) {
+    return scene.params->find<VParam>(id);
+}
 
 LWVParmID makeVParam(Scene &scene, int paramType, int textureType) {
     return reinterpret_cast<LWVParmID>(scene.params->createVParam(paramType, textureType));
@@ -51,8 +53,7 @@ Texture *paramTexture(Scene &scene, LWVParmID id) {
     return p ? scene.params->ensureTexture(*p) : nullptr;
 }
 
-TextureLayer *addConstantLayer(Scene &scene, Texture &texture, const Vec3 &colour,
-                               double opacity) {
+TextureLayer *addConstantLayer(Scene &scene, Texture &texture, const Vec3 &colour, double opacity) {
     TextureLayer *l = scene.params->addLayer(texture, TLT_PROC);
     l->color = colour;
     l->opacity = opacity;

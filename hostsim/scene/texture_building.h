@@ -56,11 +56,11 @@ Texture *paramTexture(Scene &scene, LWVParmID id);
 
 struct ImageLayerOptions {
     int projection = kProjectionPlanar;
-    int axis = 2;                // planar axis: 0 x, 1 y, 2 z
-    std::string uvMap;           // UV projection: the TXUV map, "" for the polygon UVs or the first
+    int axis = 2;      // planar axis: 0 x, 1 y, 2 z
+    std::string uvMap; // UV projection: the TXUV map, "" for the polygon UVs or the first
     Vec3 position{0, 0, 0};
     Vec3 size{1, 1, 1};
-    int wrapW = 1, wrapH = 1;    // 0 reset, 1 repeat, 2 mirror, 3 edge
+    int wrapW = 1, wrapH = 1; // 0 reset, 1 repeat, 2 mirror, 3 edge
     double opacity = 1.0;
     int blend = kBlendNormal;
 };
@@ -78,8 +78,7 @@ TextureLayer *addImageLayer(Scene &scene, Texture &texture, Image *image,
 // (kHostGradientInputNames) or as one of the texture context's inputs.
 // Null when no input has that name.
 TextureLayer *addGradientLayer(Scene &scene, Texture &texture, const std::string &inputName,
-                               const std::vector<GradientKey> &keys = {},
-                               LWItemID item = nullptr);
+                               const std::vector<GradientKey> &keys = {}, LWItemID item = nullptr);
 
 // The same on a parameter's texture (made when missing).
 TextureLayer *addConstantLayer(Scene &scene, LWVParmID id, const Vec3 &colour,
@@ -87,8 +86,7 @@ TextureLayer *addConstantLayer(Scene &scene, LWVParmID id, const Vec3 &colour,
 TextureLayer *addImageLayer(Scene &scene, LWVParmID id, Image *image,
                             const ImageLayerOptions &options = {});
 TextureLayer *addGradientLayer(Scene &scene, LWVParmID id, const std::string &inputName,
-                               const std::vector<GradientKey> &keys = {},
-                               LWItemID item = nullptr);
+                               const std::vector<GradientKey> &keys = {}, LWItemID item = nullptr);
 
 // The TXTAG_INPUT number of an input name for a texture, or -1.
 int gradientInputIndex(const Texture &texture, const std::string &inputName);

@@ -76,12 +76,14 @@ LWEnvelopeID ciChannelEnvelope(LWChannelID channel) noexcept {
 }
 
 const LWChannelInfo table = {
-    ciNextGroup,     ciNextChannel, ciGroupName,       ciChannelName,    ciGroupParent,
+    ciNextGroup,     ciNextChannel, ciGroupName,       ciChannelName,     ciGroupParent,
     ciChannelParent, ciChannelType, ciChannelEvaluate, ciChannelEnvelope,
 };
 
 } // namespace
 
-void *channelInfoTable() { return const_cast<LWChannelInfo *>(&table); }
+void *channelInfoTable() {
+    return const_cast<LWChannelInfo *>(&table);
+}
 
 } // namespace hostsim

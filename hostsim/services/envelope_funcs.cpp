@@ -159,12 +159,14 @@ int envKeySet(LWEnvelopeID id, LWEnvKeyframeID key, int tag, void *value) noexce
 }
 
 const LWEnvelopeFuncs table = {
-    envCreate, envDestroy,    envCreateGroup, envDestroyGroup, envCopy,   envLoad,  envSave,
-    envEvaluate, envCreateKey, envDestroyKey, envNextKey,     envKeyGet, envKeySet,
+    envCreate,   envDestroy,   envCreateGroup, envDestroyGroup, envCopy,   envLoad,   envSave,
+    envEvaluate, envCreateKey, envDestroyKey,  envNextKey,      envKeyGet, envKeySet,
 };
 
 } // namespace
 
-void *envelopeFuncsTable() { return const_cast<LWEnvelopeFuncs *>(&table); }
+void *envelopeFuncsTable() {
+    return const_cast<LWEnvelopeFuncs *>(&table);
+}
 
 } // namespace hostsim

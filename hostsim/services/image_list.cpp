@@ -15,8 +15,7 @@ Image *image(LWImageID id) {
 
 LWImageID ilFirst() noexcept {
     ParamWorld *w = currentParamWorld();
-    return w && !w->images().empty() ? reinterpret_cast<LWImageID>(w->images().front())
-                                     : nullptr;
+    return w && !w->images().empty() ? reinterpret_cast<LWImageID>(w->images().front()) : nullptr;
 }
 
 LWImageID ilNext(LWImageID id) noexcept {
@@ -93,11 +92,13 @@ LWImageID ilSceneLoad(const LWLoadState *load) noexcept {
     }
 }
 
-const LWImageList table = {ilFirst,   ilNext, ilLoad,  ilName,      ilFilename,  ilIsColor,
-                           ilSize,    ilRGB,  ilAlpha, ilSceneSave, ilSceneLoad};
+const LWImageList table = {ilFirst, ilNext, ilLoad,  ilName,      ilFilename, ilIsColor,
+                           ilSize,  ilRGB,  ilAlpha, ilSceneSave, ilSceneLoad};
 
 } // namespace
 
-void *imageListTable() { return const_cast<LWImageList *>(&table); }
+void *imageListTable() {
+    return const_cast<LWImageList *>(&table);
+}
 
 } // namespace hostsim

@@ -56,6 +56,8 @@ const LWSceneObjects table = {soNumObjects, soUserName,    soFilename,
 
 } // namespace
 
-void *sceneObjectsTable() { return const_cast<LWSceneObjects *>(&table); }
+void *sceneObjectsTable() {
+    return const_cast<LWSceneObjects *>(&table);
+}
 
 } // namespace hostsim

@@ -108,9 +108,13 @@ double *sfGetFlt(LWSurfaceID id, const char *channel) noexcept {
     return nullptr;
 }
 
-LWEnvelopeID sfGetEnv(LWSurfaceID, const char *) noexcept { return nullptr; }
+LWEnvelopeID sfGetEnv(LWSurfaceID, const char *) noexcept {
+    return nullptr;
+}
 
-LWTextureID sfGetTex(LWSurfaceID, const char *) noexcept { return nullptr; }
+LWTextureID sfGetTex(LWSurfaceID, const char *) noexcept {
+    return nullptr;
+}
 
 LWChanGroupID sfChanGrp(LWSurfaceID id) noexcept {
     try {
@@ -128,12 +132,14 @@ LWChanGroupID sfChanGrp(LWSurfaceID id) noexcept {
 }
 
 const LWSurfaceFuncs table = {
-    sfFirst,  sfNext,   sfByName, sfByObject, sfName,   sfSceneObject,
+    sfFirst,  sfNext,   sfByName, sfByObject, sfName,    sfSceneObject,
     sfGetInt, sfGetFlt, sfGetEnv, sfGetTex,   sfChanGrp,
 };
 
 } // namespace
 
-void *surfaceFuncsTable() { return const_cast<LWSurfaceFuncs *>(&table); }
+void *surfaceFuncsTable() {
+    return const_cast<LWSurfaceFuncs *>(&table);
+}
 
 } // namespace hostsim

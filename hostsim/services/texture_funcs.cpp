@@ -185,8 +185,12 @@ int inputCount(const TextureLayer &l) {
     return kHostGradientInputCount + (c ? static_cast<int>(c->inputs.size()) : 0);
 }
 
-bool validWrap(int w) { return w >= 0 && w <= 3; }
-bool validBlend(int b) { return b == kBlendNormal || b == kBlendMultiply || b == kBlendAdditive; }
+bool validWrap(int w) {
+    return w >= 0 && w <= 3;
+}
+bool validBlend(int b) {
+    return b == kBlendNormal || b == kBlendMultiply || b == kBlendAdditive;
+}
 
 int txSetParam(LWTLayerID id, int tag, void *data) noexcept {
     try {
@@ -337,15 +341,17 @@ const char *txName(LWTextureID id) noexcept {
 }
 
 const LWTextureFuncs table = {
-    txContextCreate, txContextDestroy, txContextAddParam, txCreate,      txDestroy,
-    txCopy,          txNewTime,        txCleanup,         txLoad,        txSave,
-    txEvaluate,      txSetEnvGroup,    txFirstLayer,      txNextLayer,   txLayerAdd,
+    txContextCreate, txContextDestroy, txContextAddParam, txCreate,        txDestroy,
+    txCopy,          txNewTime,        txCleanup,         txLoad,          txSave,
+    txEvaluate,      txSetEnvGroup,    txFirstLayer,      txNextLayer,     txLayerAdd,
     txLayerType,     txSetParam,       txGetParam,        txLayerEnvGroup, txTexture,
     txName,
 };
 
 } // namespace
 
-void *textureFuncsTable() { return const_cast<LWTextureFuncs *>(&table); }
+void *textureFuncsTable() {
+    return const_cast<LWTextureFuncs *>(&table);
+}
 
 } // namespace hostsim

@@ -74,8 +74,7 @@ LWError vpLoad(LWVParmID id, const LWLoadState *load) noexcept {
         VParam *p = param(id);
         if (!p || !load)
             return "Nothing to load";
-        return loadVParamRecord(*currentParamWorld(), *p, *load) ? nullptr
-                                                                 : "Bad parameter record";
+        return loadVParamRecord(*currentParamWorld(), *p, *load) ? nullptr : "Bad parameter record";
     } catch (...) {
         return "Out of memory";
     }
@@ -198,12 +197,14 @@ void vpInitMP(LWMicropol *mp) noexcept {
 }
 
 const LWVParmFuncs table = {
-    vpCreate, vpDestroy, vpSetup,  vpCopy,   vpLoad,   vpSave,   vpGetVal, vpSetVal,
+    vpCreate,   vpDestroy,  vpSetup,  vpCopy,   vpLoad,   vpSave,   vpGetVal, vpSetVal,
     vpGetState, vpSetState, vpGetEnv, vpSetEnv, vpGetTex, vpSetTex, vpInitMP,
 };
 
 } // namespace
 
-void *vparmFuncsTable() { return const_cast<LWVParmFuncs *>(&table); }
+void *vparmFuncsTable() {
+    return const_cast<LWVParmFuncs *>(&table);
+}
 
 } // namespace hostsim

@@ -17,8 +17,12 @@ double inputValue(LWTxtrParamDesc *, int, LWMicropol *mp, gParamData data) {
     evaluations.fetch_add(1);
     return mp->oPos[0] * *static_cast<double *>(data);
 }
-gParamData inputTime(void *, LWTxtrParamDesc *, int, LWTime, LWFrame) { return new double(1.0); }
-void inputCleanup(LWTxtrParamDesc *, int, gParamData data) { delete static_cast<double *>(data); }
+gParamData inputTime(void *, LWTxtrParamDesc *, int, LWTime, LWFrame) {
+    return new double(1.0);
+}
+void inputCleanup(LWTxtrParamDesc *, int, gParamData data) {
+    delete static_cast<double *>(data);
+}
 
 TEST_F(ParamsTest, ParametersAndTexturesAreReadFromManyThreadsAtOnce) {
     LWTxtrContextID context = tx->contextCreate({&inputValue, &inputTime, &inputCleanup});

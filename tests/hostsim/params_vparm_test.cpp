@@ -135,9 +135,8 @@ TEST_F(ParamsTest, StaleAndForeignHandlesAreIgnored) {
     // A handle of another kind is no parameter.
     LWEnvelopeID e = env->create(nullptr, "x", 0);
     EXPECT_EQ(vp->getState(reinterpret_cast<LWVParmID>(e)), 0);
-    EXPECT_EQ(vp->setup(reinterpret_cast<LWVParmID>(e), "n", nullptr, nullptr, nullptr, "p",
-                        nullptr),
-              0);
+    EXPECT_EQ(
+        vp->setup(reinterpret_cast<LWVParmID>(e), "n", nullptr, nullptr, nullptr, "p", nullptr), 0);
     env->destroy(e);
 }
 

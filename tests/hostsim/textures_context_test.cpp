@@ -61,12 +61,12 @@ class ContextTest : public ParamsTest {
 protected:
     ContextTest() {
         FakeInputs::reset();
-        context = tx->contextCreate({&FakeInputs::evaluate, &FakeInputs::time,
-                                     &FakeInputs::cleanup});
+        context =
+            tx->contextCreate({&FakeInputs::evaluate, &FakeInputs::time, &FakeInputs::cleanup});
         for (const char *name : {"First", "Second", "Third"}) {
             std::string transient = name; // the host must keep its own copy
-            tx->contextAddParam(context, {transient.c_str(), 0, 10, 2, 4, LWI_LIGHT, nullptr,
-                                          nullptr});
+            tx->contextAddParam(context,
+                                {transient.c_str(), 0, 10, 2, 4, LWI_LIGHT, nullptr, nullptr});
         }
         light = scene.addLight("Key", 0).id();
     }
@@ -85,9 +85,9 @@ protected:
 TEST_F(ContextTest, PerTimeDataRunsFromNewtimeToCleanup) {
     LWTextureID t = tx->create(LWVPDT_COLOR, "t", context, &userData);
     Texture &rec = *scene.params->find<Texture>(t);
-    ASSERT_NE(addGradientLayer(scene, rec, "Second", {{0, {0, 0, 0, 1}}, {10, {1, 1, 1, 1}}},
-                               light),
-              nullptr);
+    ASSERT_NE(
+        addGradientLayer(scene, rec, "Second", {{0, {0, 0, 0, 1}}, {10, {1, 1, 1, 1}}}, light),
+        nullptr);
     addConstantLayer(scene, rec, {0.5, 0.5, 0.5}, 0.0); // a layer without an input asks nothing
 
     EXPECT_EQ(red(t, 3.0), 0.0) << "before newtime the input gives nothing";
@@ -175,8 +175,8 @@ TEST_F(ContextTest, DestroyingTheContextOrTheSceneGivesEverythingBack) {
     tx->contextAddParam(context, {"Late", 0, 1, 2, 4, -1, nullptr, nullptr}); // ignored
 
     // A scene that goes away with data outstanding hands it back.
-    LWTxtrContextID again = tx->contextCreate({&FakeInputs::evaluate, &FakeInputs::time,
-                                               &FakeInputs::cleanup});
+    LWTxtrContextID again =
+        tx->contextCreate({&FakeInputs::evaluate, &FakeInputs::time, &FakeInputs::cleanup});
     tx->contextAddParam(again, {"Only", 0, 1, 2, 4, -1, nullptr, nullptr});
     LWTextureID u = tx->create(LWVPDT_COLOR, "u", again, nullptr);
     addGradientLayer(scene, *scene.params->find<Texture>(u), "Only");

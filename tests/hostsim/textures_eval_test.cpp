@@ -25,8 +25,7 @@ protected:
     }
     // A 2x2 image: top row red, green; bottom row blue, white.
     Image *quad() {
-        return makeImage(scene, "quad", 2, 2,
-                         {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1});
+        return makeImage(scene, "quad", 2, 2, {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1});
     }
 };
 
@@ -70,16 +69,16 @@ TEST_F(TexturesTest, PlanarImageSamplesBilinearlyAndWraps) {
         int wrap;
         std::array<double, 4> expected;
     } cases[] = {
-        {-0.25, 0.25, 1, {1, 0, 0, 1}},      // top-left texel centre
-        {0.25, -0.25, 1, {1, 1, 1, 1}},      // bottom-right
-        {0.0, 0.25, 1, {0.5, 0.5, 0, 1}},    // between red and green
-        {0.0, 0.0, 1, {0.5, 0.5, 0.5, 1}},   // the middle of all four
-        {0.75, 0.25, 1, {1, 0, 0, 1}},       // repeat: one image further right
-        {0.75, 0.25, 2, {0, 1, 0, 1}},       // mirror
-        {0.75, 0.25, 3, {0, 1, 0, 1}},       // edge
-        {0.75, 0.25, 0, {0, 0, 0, 0}},       // reset: nothing outside
-        {-0.5, 0.25, 1, {0.5, 0.5, 0, 1}},   // the left edge blends with the wrapped right
-        {-0.5, 0.25, 3, {1, 0, 0, 1}},       // ... or holds the edge texel
+        {-0.25, 0.25, 1, {1, 0, 0, 1}},    // top-left texel centre
+        {0.25, -0.25, 1, {1, 1, 1, 1}},    // bottom-right
+        {0.0, 0.25, 1, {0.5, 0.5, 0, 1}},  // between red and green
+        {0.0, 0.0, 1, {0.5, 0.5, 0.5, 1}}, // the middle of all four
+        {0.75, 0.25, 1, {1, 0, 0, 1}},     // repeat: one image further right
+        {0.75, 0.25, 2, {0, 1, 0, 1}},     // mirror
+        {0.75, 0.25, 3, {0, 1, 0, 1}},     // edge
+        {0.75, 0.25, 0, {0, 0, 0, 0}},     // reset: nothing outside
+        {-0.5, 0.25, 1, {0.5, 0.5, 0, 1}}, // the left edge blends with the wrapped right
+        {-0.5, 0.25, 3, {1, 0, 0, 1}},     // ... or holds the edge texel
     };
     for (const auto &c : cases) {
         LWTextureID t = newTexture();
@@ -158,15 +157,15 @@ TEST_F(TexturesTest, GradientsOfHostInputsAndAnimatedChannels) {
     LWTextureID t = newTexture();
     addConstantLayer(scene, rec(t), {0.5, 0.5, 0.5});
     // X Coordinate through two keys; "Previous Layer" reads what lies below.
-    TextureLayer *byX = addGradientLayer(scene, rec(t), "X Coordinate",
-                                         {{2.0, {1, 1, 1, 1}}, {0.0, {0, 0, 0, 1}}});
+    TextureLayer *byX =
+        addGradientLayer(scene, rec(t), "X Coordinate", {{2.0, {1, 1, 1, 1}}, {0.0, {0, 0, 0, 1}}});
     ASSERT_NE(byX, nullptr);
     EXPECT_EQ(byX->keys.front().value, 0.0) << "keys are kept in value order";
     EXPECT_NEAR(eval(t, spotAt(0.5, 0, 0))[0], 0.25, 1e-12);
     EXPECT_NEAR(eval(t, spotAt(-3, 0, 0))[0], 0.0, 1e-12);
     EXPECT_NEAR(eval(t, spotAt(30, 0, 0))[0], 1.0, 1e-12);
-    TextureLayer *prev = addGradientLayer(scene, rec(t), "Previous Layer",
-                                          {{0, {0, 0, 1, 1}}, {1, {1, 0, 0, 1}}});
+    TextureLayer *prev =
+        addGradientLayer(scene, rec(t), "Previous Layer", {{0, {0, 0, 1, 1}}, {1, {1, 0, 0, 1}}});
     ASSERT_NE(prev, nullptr);
     EXPECT_NEAR(eval(t, spotAt(0.5, 0, 0))[0], 0.25, 1e-12);
     EXPECT_NEAR(eval(t, spotAt(0.5, 0, 0))[2], 0.75, 1e-12);
@@ -196,11 +195,16 @@ TEST_F(TexturesTest, LayerTagsBelongToTheirLayerKinds) {
         int value; // for int tags
         int accepted;
     } cases[] = {
-        {image, TXTAG_PROJ, kProjectionUV, 1},  {image, TXTAG_PROJ, 2, 0},
-        {proc, TXTAG_PROJ, kProjectionUV, 0},   {image, TXTAG_AXIS, 1, 1},
-        {image, TXTAG_AXIS, 3, 0},              {image, TXTAG_WWRP, 3, 1},
-        {image, TXTAG_HWRP, -1, 0},             {grad, TXTAG_BLEND, kBlendAdditive, 1},
-        {grad, TXTAG_BLEND, 5, 0},              {grad, TXTAG_INPUT, 3, 1},
+        {image, TXTAG_PROJ, kProjectionUV, 1},
+        {image, TXTAG_PROJ, 2, 0},
+        {proc, TXTAG_PROJ, kProjectionUV, 0},
+        {image, TXTAG_AXIS, 1, 1},
+        {image, TXTAG_AXIS, 3, 0},
+        {image, TXTAG_WWRP, 3, 1},
+        {image, TXTAG_HWRP, -1, 0},
+        {grad, TXTAG_BLEND, kBlendAdditive, 1},
+        {grad, TXTAG_BLEND, 5, 0},
+        {grad, TXTAG_INPUT, 3, 1},
         {grad, TXTAG_INPUT, kHostGradientInputCount, 0}, // no context: host inputs only
         {image, TXTAG_INPUT, 0, 0},
     };
