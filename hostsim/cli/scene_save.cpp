@@ -1,15 +1,21 @@
-// Scene saving is not part of this build yet; the command line does not
-// offer --save while sceneSaveAvailable() is false.
+// The --save option: the scene written back with every shader's saved data
+// (hostsim/io/scene_writer.h).
 #include "hostsim/cli/scene_save.h"
 
 #include <stdexcept>
 
+#include "hostsim/io/scene_writer.h"
+
 namespace hostsim {
 
-bool sceneSaveAvailable() { return false; }
+bool sceneSaveAvailable() {
+    return true;
+}
 
 void saveScene(const SaveRequest &request) {
-    throw std::runtime_error(request.path + ": saving scenes is not available in this build");
+    if (!request.spec || !request.built)
+        throw std::runtime_error(request.path + ": no scene to save");
+    writeSceneWithShaderData(request.path, *request.spec, *request.built);
 }
 
 } // namespace hostsim

@@ -260,10 +260,15 @@ LayerSpec readLayer(const Node &n) {
 }
 
 ShaderSpec readShader(const Node &n) {
-    n.allowOnly({"server", "mode", "percentage", "layers"});
+    n.allowOnly({"server", "mode", "percentage", "layers", "data"});
     ShaderSpec s;
     s.where = n.where();
     s.server = n.requiredText("server");
+    if (n.has("data")) {
+        if (n.has("mode") || n.has("percentage") || n.has("layers"))
+            n.failAt(n.at("data"), "replaces mode, percentage and layers: give one or the other");
+        s.data = n.requiredText("data");
+    }
     if (n.has("mode"))
         s.mode = n.requiredText("mode");
     if (n.has("percentage"))

@@ -88,6 +88,9 @@ struct ShaderSpec {
     std::optional<double> percentage;
     std::vector<LayerSpec> layers;
     std::string where; // "surfaces[0].shaders[1]", for messages while building
+    // The instance's saved data (text block mode), in place of mode,
+    // percentage and layers: what ondle-render --save writes.
+    std::optional<std::string> data;
 };
 
 struct SurfaceSpec {

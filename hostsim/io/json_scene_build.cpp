@@ -6,6 +6,7 @@
 #include "host/handler.h"
 #include "host/module.h"
 #include "hostsim/host.h"
+#include "hostsim/io/block_io.h"
 #include "hostsim/io/scene_mesh_files.h"
 #include "hostsim/module_loader.h"
 #include "hostsim/scene/deformers.h"
@@ -129,6 +130,13 @@ BuiltShader addShaderFromSpec(const SceneSpec &spec, const ShaderSpec &s, Surfac
     if (panel)
         built.vparam = percentParam(*panel);
 
+    if (s.data) {
+        // The instance's own saved data stands in for the settings.
+        BlockReader reader(LWIO_SCENE, *s.data);
+        if (const LWError error = built.slot->load(reader.state()))
+            fail(spec, s.where + ".data", error);
+        return built;
+    }
     if (s.mode) {
         std::string offered;
         const unsigned long id = panel ? modeControl(*panel, *s.mode, offered) : 0;

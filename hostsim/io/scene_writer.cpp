@@ -1,0 +1,105 @@
+#include "hostsim/io/scene_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/io/block_io.h"
+
+namespace hostsim {
+
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+std::string absolutePath(const std::string &path) {
+    std::error_code ec;
+    const fs::path abs = fs::absolute(path, ec);
+    return ec ? path : abs.lexically_normal().string();
+}
+
+// The array under `key`, which must have `count` entries as the description
+// read from the same document does; null when it is absent and empty.
+json *listOf(json &doc, const char *key, std::size_t count, const std::string &file) {
+    const bool present = doc.is_object() && doc.contains(key);
+    if (!present && count == 0)
+        return nullptr;
+    if (!present || !doc[key].is_array() || doc[key].size() != count)
+        throw std::runtime_error(file + ": the scene file changed since it was read");
+    return &doc[key];
+}
+
+} // namespace
+
+std::string savedShaderData(const ShaderSlot &slot) {
+    BlockWriter writer(LWIO_SCENE);
+    if (const LWError error = slot.save(writer.state()))
+        throw std::runtime_error(std::string("the shader's save failed: ") + error);
+    return writer.bytes();
+}
+
+void writeSceneWithShaderData(const std::string &path, const SceneSpec &spec,
+                              const BuiltScene &built) {
+    // The document as it was read, so that everything this writer does not
+    // know about stays as the user wrote it.
+    std::ifstream in(spec.file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(spec.file + ": cannot read the scene file again");
+    json doc;
+    try {
+        doc = json::parse(in);
+    } catch (const json::exception &) {
+        throw std::runtime_error(spec.file + ": the scene file changed since it was read");
+    }
+
+    json *images = listOf(doc, "images", spec.images.size(), spec.file);
+    for (std::size_t i = 0; i < spec.images.size(); ++i)
+        (*images)[i]["file"] = absolutePath(spec.images[i].file);
+    json *objects = listOf(doc, "objects", spec.objects.size(), spec.file);
+    for (std::size_t i = 0; i < spec.objects.size(); ++i) {
+        (*objects)[i]["mesh"] = absolutePath(spec.objects[i].mesh);
+        const auto &deformed = spec.objects[i].deformed;
+        if (deformed && !deformed->mesh.empty())
+            (*objects)[i]["deformed"]["mesh"] = absolutePath(deformed->mesh);
+    }
+
+    // buildScene adds the shaders surface by surface, each in its order.
+    json *surfaces = listOf(doc, "surfaces", spec.surfaces.size(), spec.file);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < spec.surfaces.size(); ++i) {
+        const auto &shaderSpecs = spec.surfaces[i].shaders;
+        json *shaders = listOf((*surfaces)[i], "shaders", shaderSpecs.size(), spec.file);
+        for (std::size_t j = 0; j < shaderSpecs.size(); ++j, ++next) {
+            if (next >= built.shaders.size() || !built.shaders[next].slot)
+                throw std::runtime_error(path + ": a shader of the scene was not built");
+            (*shaders)[j] = json{{"server", shaderSpecs[j].server},
+                                 {"data", savedShaderData(*built.shaders[next].slot)}};
+        }
+    }
+
+    // Through a temporary file renamed into place: a failed write never
+    // leaves half a scene under the name.
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << doc.dump(2) << "\n";
+        out.flush();
+        if (!out) {
+            std::remove(temporary.c_str());
+            throw std::runtime_error(path + ": cannot write the scene file");
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        std::remove(temporary.c_str());
+        throw std::runtime_error(path + ": cannot write the scene file (" + ec.message() + ")");
+    }
+}
+
+} // namespace hostsim
