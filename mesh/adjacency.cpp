@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <numeric>
 
 namespace ondle {
 
@@ -26,10 +25,14 @@ struct ScanData {
 // ---- Lookup -------------------------------------------------------------
 
 std::size_t ObjectAdjacency::slotOf(LWPntID point) const {
-    // Fibonacci hashing: host handles are often small consecutive numbers or
-    // aligned addresses, and the multiply spreads both over the top bits.
-    const std::uint64_t h = static_cast<std::uint64_t>(keyOf(point)) * 0x9E3779B97F4A7C15ull;
-    return slotBits_ == 0 ? 0 : static_cast<std::size_t>(h >> (64 - slotBits_));
+    // Host handles are mostly consecutive numbers or addresses of records in
+    // arrays. Dropping the low bits that all of them share and keeping the
+    // rest in order puts neighbouring handles in neighbouring slots; the
+    // higher bits are mixed in by a multiply, which is a constant for handles
+    // close together and so keeps that order.
+    const std::uint64_t x = static_cast<std::uint64_t>(keyOf(point)) >> keyShift_;
+    const std::uint64_t high = (x >> slotBits_) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>((x ^ (high >> (64 - slotBits_))) & (slots_.size() - 1));
 }
 
 std::uint32_t ObjectAdjacency::find(LWPntID point) const {
@@ -47,6 +50,13 @@ std::uint32_t ObjectAdjacency::findOrAdd(LWPntID point) {
     // Keep the table at most half full so that probes stay short.
     if ((keys_.size() + 1) * 2 > slots_.size())
         rehash(std::max<std::size_t>(64, slots_.size() * 2));
+    // Every key so far has the low keyShift_ bits clear; one that has any of
+    // them set is new and changes the hash.
+    if (keyOf(point) & ((std::uintptr_t{1} << keyShift_) - 1)) {
+        keyBits_ |= keyOf(point);
+        rehash(slots_.size());
+    }
+    keyBits_ |= keyOf(point);
     const std::size_t mask = slots_.size() - 1;
     std::size_t s = slotOf(point);
     for (;; s = (s + 1) & mask) {
@@ -64,9 +74,14 @@ std::uint32_t ObjectAdjacency::findOrAdd(LWPntID point) {
 }
 
 void ObjectAdjacency::rehash(std::size_t slotCount) {
-    slotBits_ = 0;
+    slotBits_ = 1;
     while ((std::size_t{1} << slotBits_) < slotCount)
         ++slotBits_;
+    // At most 16 low bits are left out: beyond that, handles are not records
+    // of an array and the mix of the high bits does better.
+    keyShift_ = 0;
+    while (keyShift_ < 16 && !(keyBits_ & (std::uintptr_t{1} << keyShift_)))
+        ++keyShift_;
     slots_.assign(std::size_t{1} << slotBits_, kEmptySlot);
     const std::size_t mask = slots_.size() - 1;
     for (std::uint32_t i = 0; i < keys_.size(); ++i) {
@@ -108,8 +123,12 @@ void ObjectAdjacency::clear() {
     arena_.reset();
     slots_.clear();
     slotBits_ = 0;
+    keyShift_ = 16;
+    keyBits_ = 0;
     lateEntries_.clear();
     droppedUses_ = 0;
+    std::vector<std::uint32_t>().swap(scanUses_); // only the build needs it
+    fillPosition_ = 0;
 }
 
 int ObjectAdjacency::countPolygon(void *data, LWPolID polygon) noexcept {
@@ -119,9 +138,9 @@ int ObjectAdjacency::countPolygon(void *data, LWPolID polygon) noexcept {
         ObjectAdjacency &self = *scan.cache;
         const int n = mesh->polSize(mesh, polygon);
         for (int i = 0; i < n; ++i) {
-            const LWPntID point = mesh->polVertex(mesh, polygon, i);
-            const std::uint32_t index = self.findOrAdd(point);
+            const std::uint32_t index = self.findOrAdd(mesh->polVertex(mesh, polygon, i));
             self.lists_[index].count += 1;
+            self.scanUses_.push_back(index);
         }
         return 0;
     } catch (...) {
@@ -138,7 +157,14 @@ int ObjectAdjacency::fillPolygon(void *data, LWPolID polygon) noexcept {
         ObjectAdjacency &self = *scan.cache;
         const int n = mesh->polSize(mesh, polygon);
         for (int i = 0; i < n; ++i) {
-            PointPolygonList &list = self.listFor(mesh->polVertex(mesh, polygon, i));
+            const LWPntID point = mesh->polVertex(mesh, polygon, i);
+            // While the second scan repeats the first, the use at the same
+            // position names the same point and needs no lookup.
+            const std::size_t position = self.fillPosition_++;
+            PointPolygonList &list =
+                position < self.scanUses_.size() && self.keys_[self.scanUses_[position]] == point
+                    ? self.lists_[self.scanUses_[position]]
+                    : self.listFor(point);
             // A host whose second scan reports a use that the first did not
             // count finds the list full; the use is dropped rather than
             // written past the list's end.
@@ -157,50 +183,33 @@ int ObjectAdjacency::fillPolygon(void *data, LWPolID polygon) noexcept {
 void ObjectAdjacency::build(LWMeshInfoID mesh) {
     clear();
     ScanData scan{mesh, this};
-
-    // 1. Count every use, discovering the points in scan order.
-    mesh->scanPolys(mesh, &ObjectAdjacency::countPolygon, &scan);
-    if (scan.failed) {
-        clear();
-        throw std::bad_alloc();
-    }
-
-    // 2. Sort the points and give each list its exact share of one arena.
     try {
-        std::vector<std::uint32_t> order(keys_.size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return keyOf(keys_[a]) < keyOf(keys_[b]);
-        });
-        std::vector<LWPntID> sortedKeys(keys_.size());
-        std::vector<PointPolygonList> sortedLists(lists_.size());
+        // 1. Count every use, entering the points in the order the scan meets them.
+        mesh->scanPolys(mesh, &ObjectAdjacency::countPolygon, &scan);
+        if (scan.failed)
+            throw std::bad_alloc();
+
+        // 2. Give each list its exact share of one arena.
         std::size_t total = 0;
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            sortedKeys[i] = keys_[order[i]];
-            sortedLists[i].count = lists_[order[i]].count;
-            total += static_cast<std::size_t>(sortedLists[i].count);
-        }
-        keys_ = std::move(sortedKeys);
-        lists_ = std::move(sortedLists);
-        if (!keys_.empty())
-            rehash(slots_.size());
+        for (const PointPolygonList &list : lists_)
+            total += static_cast<std::size_t>(list.count);
         arena_.reset(total ? new LWPolID[total] : nullptr);
         LWPolID *next = arena_.get();
         for (PointPolygonList &list : lists_) {
             list.polys = next;
             next += list.count;
         }
+
+        // 3. Fill the lists in the order in which the host visits the polygons.
+        fillPosition_ = 0;
+        mesh->scanPolys(mesh, &ObjectAdjacency::fillPolygon, &scan);
+        if (scan.failed)
+            throw std::bad_alloc();
     } catch (...) {
         clear();
         throw;
     }
-
-    // 3. Fill the lists in the order in which the host visits the polygons.
-    mesh->scanPolys(mesh, &ObjectAdjacency::fillPolygon, &scan);
-    if (scan.failed) {
-        clear();
-        throw std::bad_alloc();
-    }
+    std::vector<std::uint32_t>().swap(scanUses_); // only the build needs it
 
     // A host whose second scan reported fewer uses leaves lists short; they
     // are cut to what was written so that no reader meets an unset entry.

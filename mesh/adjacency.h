@@ -1,12 +1,15 @@
 // Per-object point-to-polygon adjacency, built from two scans of the host's
 // mesh info and shared by every surface and shader instance of the object.
 //
-// Layout: the points that the build met are kept as one sorted key array with
-// a parallel array of lists, and every list's polygons live in one arena, so a
-// build makes a handful of allocations instead of one per point. A small open
-// hash over the sorted keys answers lookups. Points looked up after the build
-// that it never met get an empty list of their own, kept aside in an ordered
-// map so that the built arrays never move (lists handed out stay valid).
+// Layout: the points that the build met are kept in one key array, in the
+// order in which the scan first met them, with a parallel array of lists, and
+// every list's polygons live in one arena, so a build makes a handful of
+// allocations instead of one per point. An open hash of indices into the key
+// array answers lookups; it keeps neighbouring handles in neighbouring slots,
+// so the scans and the lookups of nearby spots stay within a few cache lines.
+// Points looked up after the build that it never met get an empty list of
+// their own, kept aside in an ordered map so that the built arrays never move
+// (lists handed out stay valid).
 //
 // Nothing here locks: every caller holds ShadeLock.
 #ifndef ONDLE_MESH_ADJACENCY_H
@@ -73,11 +76,15 @@ private:
     static int fillPolygon(void *data, LWPolID polygon) noexcept;
 
     LWItemID objectID_;
-    std::vector<LWPntID> keys_;           // ascending as unsigned pointer-sized values once built
+    std::vector<LWPntID> keys_;           // in the order the count scan met them
     std::vector<PointPolygonList> lists_; // parallel to keys_
     std::unique_ptr<LWPolID[]> arena_;    // every list's polygons, lists in key order
     std::vector<std::uint32_t> slots_;    // open hash of indices into keys_
     unsigned slotBits_ = 0;
+    unsigned keyShift_ = 16;              // low bits that every key has clear, left out of the hash
+    std::uintptr_t keyBits_ = 0;          // every key so far or-ed together
+    std::vector<std::uint32_t> scanUses_; // during a build: the key index of every counted use
+    std::size_t fillPosition_ = 0;
     std::map<std::uintptr_t, PointPolygonList> lateEntries_; // points the build never met
     std::int64_t droppedUses_ = 0;
 };

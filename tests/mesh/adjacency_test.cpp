@@ -249,3 +249,79 @@ TEST_F(AdjacencyRegistryTest, ObjectWithoutPolygonsIsCachedOnce) {
     EXPECT_EQ(ScanProbe::scans, 2);
     EXPECT_EQ(adjacencyRegistry.size(), 1u);
 }
+
+namespace {
+
+// A mesh info whose point handles come from a function of the index, to
+// reach handles of every shape: small numbers, strided addresses, values
+// that differ only in their high bits, scattered values.
+struct HandleMesh {
+    std::vector<std::vector<int>> polygons;
+    std::vector<LWPntID> handles;
+    LWMeshInfo record{};
+
+    LWMeshInfoID info() {
+        record.priv = this;
+        record.scanPolys = [](LWMeshInfoID m, LWPolScanFunc *f, void *d) {
+            for (size_t i = 0; i < self(m).polygons.size(); ++i)
+                if (int r = f(d, FakeMesh::polygon(static_cast<int>(i))))
+                    return r;
+            return 0;
+        };
+        record.polSize = [](LWMeshInfoID m, LWPolID p) {
+            return static_cast<int>(self(m).polygons[index(p)].size());
+        };
+        record.polVertex = [](LWMeshInfoID m, LWPolID p, int i) {
+            const HandleMesh &s = self(m);
+            return s.handles[static_cast<size_t>(s.polygons[index(p)][static_cast<size_t>(i)])];
+        };
+        return &record;
+    }
+    static HandleMesh &self(LWMeshInfoID m) { return *static_cast<HandleMesh *>(m->priv); }
+    static size_t index(LWPolID p) { return reinterpret_cast<std::uintptr_t>(p) - 1; }
+};
+
+} // namespace
+
+TEST(ObjectAdjacency, HandlesOfAnyShape) {
+    struct Case {
+        const char *name;
+        std::uintptr_t (*handle)(std::uintptr_t i);
+    };
+    const std::vector<Case> cases = {
+        {"counted from 1", [](std::uintptr_t i) { return i + 1; }},
+        {"48-byte records",
+         [](std::uintptr_t i) { return std::uintptr_t{0x7f0012340000} + 48 * i; }},
+        {"high bits only", [](std::uintptr_t i) { return (i + 1) << 40; }},
+        {"table-sized stride", [](std::uintptr_t i) { return i << 16; }},
+        {"scattered",
+         [](std::uintptr_t i) {
+             return static_cast<std::uintptr_t>((i * 0x9E3779B97F4A7C15ull) | 1);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(11);
+        HandleMesh mesh;
+        for (std::uintptr_t i = 0; i < 5000; ++i)
+            mesh.handles.push_back(reinterpret_cast<LWPntID>(c.handle(i)));
+        // A grid-like sweep with some far jumps, as real meshes have.
+        for (int p = 0; p < 6000; ++p) {
+            const int base = p % 9 == 0 ? static_cast<int>(rng() % 4990) : (p * 3) % 4990;
+            mesh.polygons.push_back({base, base + 1, base + 2, base + 3});
+        }
+        std::map<LWPntID, std::vector<LWPolID>> expected;
+        for (size_t p = 0; p < mesh.polygons.size(); ++p)
+            for (int v : mesh.polygons[p])
+                expected[mesh.handles[static_cast<size_t>(v)]].push_back(
+                    FakeMesh::polygon(static_cast<int>(p)));
+
+        ObjectAdjacency cache(objectHandle(1));
+        cache.build(mesh.info());
+        ASSERT_EQ(cache.entryCount(), expected.size());
+        for (const auto &[point, polys] : expected)
+            ASSERT_EQ(contents(cache.listFor(point)), polys);
+        EXPECT_EQ(cache.entryCount(), expected.size());
+        EXPECT_FALSE(cache.hasEntry(reinterpret_cast<LWPntID>(c.handle(5000))));
+    }
+}
