@@ -47,20 +47,34 @@ public:
             return;
         }
         const ShaderCalls &s = settings.shaders;
+        std::string error;
         if (s.init) {
             initialised_ = true;
-            const std::string error = s.init(scene, 0);
+            error = s.init(scene, 0);
             if (!error.empty())
-                throw std::runtime_error("a shader's init failed: " + error);
+                error = "a shader's init failed: " + error;
         }
-        if (s.newTime) {
+        if (error.empty() && s.newTime) {
             initialised_ = true;
-            const std::string error = s.newTime(scene, scene.frame, scene.time);
+            error = s.newTime(scene, scene.frame, scene.time);
             if (!error.empty())
-                throw std::runtime_error("a shader's newTime failed: " + error);
+                error = "a shader's newTime failed: " + error;
+        }
+        if (!error.empty()) {
+            // The destructor does not run for a constructor that throws, and
+            // shaders that were told of the render are owed their cleanup.
+            end();
+            throw std::runtime_error(error);
         }
     }
-    ~RenderSession() {
+    ~RenderSession() { end(); }
+    RenderSession(const RenderSession &) = delete;
+    RenderSession &operator=(const RenderSession &) = delete;
+
+    gParamData inputData() const { return inputData_; }
+
+private:
+    void end() {
         if (settings_.pass == Pass::Input) {
             const GradientInput *in = settings_.input;
             if (in && in->funcs.paramCleanup)
@@ -69,13 +83,9 @@ public:
         }
         if (initialised_ && settings_.shaders.cleanup)
             settings_.shaders.cleanup(scene_);
+        initialised_ = false;
     }
-    RenderSession(const RenderSession &) = delete;
-    RenderSession &operator=(const RenderSession &) = delete;
 
-    gParamData inputData() const { return inputData_; }
-
-private:
     Scene &scene_;
     const RenderSettings &settings_;
     bool initialised_ = false;

@@ -1,0 +1,156 @@
+// The renderer's Embree scene: world placement, the deformed pose, the map
+// from fan triangles back to polygons, occlusion, rebuilding at a new time,
+// and the UV layout of a bake.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "hostsim/render/camera.h"
+#include "hostsim/render/ray_scene.h"
+#include "hostsim/scene/mesh_builders.h"
+
+using namespace hostsim;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A unit quad in z = 0 facing +z and a pentagon beside it, as one mesh.
+Mesh quadAndPentagon() {
+    Mesh m;
+    m.basePositions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                       {3, 0, 0}, {4, 0, 0}, {4.5f, 1, 0}, {3.5f, 2, 0}, {2.5f, 1, 0}};
+    m.polygons.push_back({{0, 1, 2, 3}, "Default", {}});
+    m.polygons.push_back({{4, 5, 6, 7, 8}, "Default", {}});
+    return m;
+}
+
+} // namespace
+
+TEST(RenderRayScene, HitsFindTheirPolygonInWorldPlacement) {
+    Scene scene;
+    Object &object = scene.addObject("Shapes");
+    object.mesh() = quadAndPentagon();
+    object.motion.position = {10, 0, 5};
+    scene.addSurface("Default", "Shapes");
+    RayScene rays(scene);
+    rays.update(0.0);
+    ASSERT_EQ(rays.meshes().size(), 1u);
+    const WorldMesh &wm = rays.meshes()[0];
+    EXPECT_EQ(wm.triangles.size(), 2u + 3u); // fans of a quad and a pentagon
+    EXPECT_EQ(wm.firstTriangle[1], 2);
+
+    struct Case {
+        Vec3 origin;
+        int polygon; // -1: a miss
+        double t;
+    };
+    const Case cases[] = {
+        {{10.25, 0.75, -3}, 0, 8.0}, // the quad's second fan triangle
+        {{13.5, 1.5, -2}, 1, 7.0},   // inside the pentagon, its later fan triangles
+        {{12, 0.5, -2}, -1, 0.0},    // between the two
+        {{0.5, 0.5, -2}, -1, 0.0},   // where the quad would be without the placement
+    };
+    for (const Case &c : cases) {
+        const auto hit = rays.intersect(c.origin, {0, 0, 1}, 0.0, kInf);
+        ASSERT_EQ(hit.has_value(), c.polygon >= 0) << c.origin[0] << "," << c.origin[1];
+        if (!hit)
+            continue;
+        EXPECT_EQ(wm.triangles[static_cast<size_t>(hit->triangle)].polygon, c.polygon);
+        EXPECT_NEAR(hit->t, c.t, 1e-5);
+        EXPECT_FALSE(rays.occluded(c.origin, {0, 0, 1}, 0.0, c.t * 0.5)); // stops short
+        EXPECT_TRUE(rays.occluded(c.origin, {0, 0, 1}, 0.0, kInf));
+    }
+}
+
+TEST(RenderRayScene, RendersTheDeformedPoseAndRebuildsForANewTime) {
+    Scene scene;
+    Object &object = scene.addObject("Quad");
+    object.mesh() = quadAndPentagon();
+    object.mesh().polygons.pop_back();
+    object.mesh().otherPositions = {{0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2},
+                                    {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    object.motion.velocity = {0, 0, 1}; // one unit further away every second
+    RayScene rays(scene);
+    rays.update(0.0);
+    auto hit = rays.intersect({0.5, 0.5, -1}, {0, 0, 1}, 0.0, kInf);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->t, 3.0, 1e-5); // the deformed pose sits at z = 2
+    rays.update(2.0);
+    hit = rays.intersect({0.5, 0.5, -1}, {0, 0, 1}, 0.0, kInf);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->t, 5.0, 1e-5);
+}
+
+TEST(RenderRayScene, RejectsPolygonsThatNameMissingPoints) {
+    Scene scene;
+    Object &object = scene.addObject("Broken");
+    object.mesh().basePositions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    object.mesh().polygons.push_back({{0, 1, 7}, "Default", {}});
+    RayScene rays(scene);
+    EXPECT_THROW(rays.update(0.0), std::runtime_error);
+}
+
+TEST(RenderUVLayout, EveryTexelCentreOnceWithWeightsThatRebuildItsUV) {
+    struct Case {
+        const char *name;
+        std::vector<std::array<float, 2>> uvs; // of the quad 0..3
+        int size;
+        size_t texels;
+    };
+    const Case cases[] = {
+        {"whole square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 8, 64},
+        {"left half", {{0, 0}, {0.5f, 0}, {0.5f, 1}, {0, 1}}, 8, 32},
+        {"flipped winding", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, 4, 16},
+        {"no area", {{0, 0}, {1, 1}, {1, 1}, {0, 0}}, 8, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh mesh;
+        mesh.basePositions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        mesh.polygons.push_back({{0, 1, 2, 3}, "Default", c.uvs});
+        // A polygon without UVs is skipped, not an error.
+        mesh.polygons.push_back({{0, 1, 2}, "Default", {}});
+        const std::vector<UVTexel> texels = rasterizeUVLayout(mesh, c.size);
+        EXPECT_EQ(texels.size(), c.texels);
+        std::set<std::pair<int, int>> seen;
+        for (const UVTexel &t : texels) {
+            EXPECT_TRUE(seen.insert({t.x, t.y}).second) << "texel twice";
+            ASSERT_EQ(t.polygon, 0);
+            double u = 0, v = 0, sum = 0;
+            for (size_t i = 0; i < 4; ++i) {
+                EXPECT_GE(t.weights[i], -1e-9);
+                u += t.weights[i] * c.uvs[i][0];
+                v += t.weights[i] * c.uvs[i][1];
+                sum += t.weights[i];
+            }
+            EXPECT_NEAR(sum, 1.0, 1e-9);
+            // Row 0 is the top of the map: v = 1.
+            EXPECT_NEAR(u, (t.x + 0.5) / c.size, 1e-6);
+            EXPECT_NEAR(v, 1.0 - (t.y + 0.5) / c.size, 1e-6);
+        }
+    }
+}
+
+TEST(RenderCamera, RaysThroughTheImageFollowTheCameraItem) {
+    Camera camera;
+    camera.motion.position = {1, 2, 3};
+    camera.fovYDegrees = 90.0;
+    PinholeCamera straight(camera, 0.0, 200, 100);
+    Vec3 o, d;
+    straight.ray(100, 50, o, d); // centre: along +z
+    EXPECT_EQ(o, (Vec3{1, 2, 3}));
+    EXPECT_NEAR(d[2], 1.0, 1e-12);
+    straight.ray(100, 0, o, d); // top edge: 45 degrees up
+    EXPECT_NEAR(d[1], std::sqrt(0.5), 1e-12);
+    straight.ray(200, 50, o, d); // right edge: twice as wide as high
+    EXPECT_NEAR(d[0] / d[2], 2.0, 1e-12);
+    EXPECT_NEAR(straight.pixelAngle(), 2.0 / 100, 1e-12);
+
+    camera.motion.rotation = {90, 0, 0}; // heading 90: forward is +x
+    PinholeCamera turned(camera, 0.0, 200, 100);
+    turned.ray(100, 50, o, d);
+    EXPECT_NEAR(d[0], 1.0, 1e-12);
+}
