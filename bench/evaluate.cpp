@@ -75,9 +75,8 @@ struct World {
         for (int i = 0; i < kSpots; ++i) {
             const int polygon = int(next() * kColumns * kRows) % (kColumns * kRows);
             const double u = next(), v = next();
-            requests.push_back({polygon,
-                                {(1 - u) * (1 - v), u * (1 - v), u * v, (1 - u) * v},
-                                {0.5, 0.5, 3.0}});
+            requests.push_back(
+                {polygon, {(1 - u) * (1 - v), u * (1 - v), u * v, (1 - u) * v}, {0.5, 0.5, 3.0}});
         }
         attachMap(image);
         hostsim::initShaders(scene, 0);
@@ -125,8 +124,12 @@ void runSpots(benchmark::State &state, bool shade) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void Host(benchmark::State &state) { runSpots(state, false); }
-void Shader(benchmark::State &state) { runSpots(state, true); }
+void Host(benchmark::State &state) {
+    runSpots(state, false);
+}
+void Shader(benchmark::State &state) {
+    runSpots(state, true);
+}
 
 std::vector<int> threadCounts() {
     std::vector<int> counts = {1, 2, 4, 8};

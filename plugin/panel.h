@@ -15,8 +15,8 @@ struct NormalMapShader;
 constexpr unsigned long kModeControl = 0x8001;      // the instance's mode
 constexpr unsigned long kNormalMapControl = 0x8002; // the "Normal Map:" parameter
 
-extern const char *const kPanelTitle;  // "Ondle's Normal-Map Shader version 0.28 Options"
-extern const char *kModeNames[3];      // the two mode names by mode value, null-ended
+extern const char *const kPanelTitle; // "Ondle's Normal-Map Shader version 0.28 Options"
+extern const char *kModeNames[3];     // the two mode names by mode value, null-ended
 extern LWXPanelControl panelControls[];
 extern LWXPanelDataDesc panelDataDescriptions[];
 extern LWXPanelHint panelHints[];

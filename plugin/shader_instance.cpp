@@ -19,7 +19,9 @@ const char *const kNormalMapChannel = "normal_map";
 
 namespace {
 
-NormalMapShader *shaderOf(LWInstance inst) { return static_cast<NormalMapShader *>(inst); }
+NormalMapShader *shaderOf(LWInstance inst) {
+    return static_cast<NormalMapShader *>(inst);
+}
 
 LWVParmID vparamOf(const NormalMapShader &shader) {
     return shader.normalMap ? shader.normalMap->vparam : nullptr;
@@ -91,7 +93,9 @@ const char *shaderDescln(LWInstance inst) noexcept {
     return shader->description;
 }
 
-const LWItemID *shaderUseItems(LWInstance) noexcept { return nullptr; }
+const LWItemID *shaderUseItems(LWInstance) noexcept {
+    return nullptr;
+}
 
 void shaderChangeID(LWInstance, const LWItemID *) noexcept {}
 

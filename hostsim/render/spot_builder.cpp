@@ -10,9 +10,13 @@ namespace hostsim {
 
 namespace {
 
-Vec3 toVec3(const Vec3f &p) { return {p[0], p[1], p[2]}; }
+Vec3 toVec3(const Vec3f &p) {
+    return {p[0], p[1], p[2]};
+}
 
-double dot3(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot3(const Vec3 &a, const Vec3 &b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 Vec3 unit(const Vec3 &v) {
     const double len = std::sqrt(dot3(v, v));
@@ -21,7 +25,9 @@ Vec3 unit(const Vec3 &v) {
     return {v[0] / len, v[1] / len, v[2] / len};
 }
 
-Mat3 transposed(const Mat3 &m) { return {m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]}; }
+Mat3 transposed(const Mat3 &m) {
+    return {m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]};
+}
 
 void store(double out[3], const Vec3 &v) {
     out[0] = v[0];
@@ -47,8 +53,7 @@ Vec3 newellNormal(const Mesh &mesh, const Polygon &polygon) {
 } // namespace
 
 SpotBuilder::SpotBuilder(const Object &object, const Surface *surface, double time)
-    : object_(object), surface_(surface),
-      objectToWorld_(object.motion.objectToWorld()),
+    : object_(object), surface_(surface), objectToWorld_(object.motion.objectToWorld()),
       worldToObject_(object.motion.worldToObject()), position_(object.motion.positionAt(time)) {
     const double angle = surface && surface->smoothingAngle ? *surface->smoothingAngle : 0.0;
     // A little slack so that neighbours meant to be coplanar smooth even

@@ -1,7 +1,7 @@
 #include "hostsim/scene/panels.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 
 #include "host/services.h"
@@ -25,8 +25,8 @@ Panel *PanelRegistry::create(int type, const LWXPanelControl *controls) {
     auto panel = std::make_unique<Panel>();
     panel->type = type;
     for (const LWXPanelControl *c = controls; c && c->cid; ++c)
-        panel->controls.push_back({c->cid, c->label ? c->label : "",
-                                   c->ctrlclass ? c->ctrlclass : ""});
+        panel->controls.push_back(
+            {c->cid, c->label ? c->label : "", c->ctrlclass ? c->ctrlclass : ""});
     std::lock_guard<std::mutex> lock(mutex_);
     Panel *raw = panel.get();
     panels_[raw] = std::move(panel);
@@ -95,7 +95,9 @@ void applyHints(Panel &panel, unsigned long, const LWXPanelHint *hints) {
 
 namespace {
 
-const LWVParmFuncs *vparmFuncs() { return static_cast<const LWVParmFuncs *>(vparmFuncsTable()); }
+const LWVParmFuncs *vparmFuncs() {
+    return static_cast<const LWVParmFuncs *>(vparmFuncsTable());
+}
 
 std::string formatNumber(double v) {
     char buf[64];
@@ -127,8 +129,8 @@ std::string controlValueText(const Panel &panel, unsigned long vid) {
         auto *param = static_cast<LWVParmID>(value);
         double v[3] = {0, 0, 0};
         vp->getVal(param, 0.0, nullptr, v);
-        std::string text = type == "percent-env" ? formatNumber(v[0] * 100.0) + " %"
-                                                 : formatNumber(v[0]);
+        std::string text =
+            type == "percent-env" ? formatNumber(v[0] * 100.0) + " %" : formatNumber(v[0]);
         const int state = vp->getState(param);
         if (state & LWVPSF_ENV)
             text += " (envelope)";

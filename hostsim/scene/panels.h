@@ -43,12 +43,12 @@ struct Panel {
     std::vector<PanelDatum> data;
     LWXPanelGetFunc *get = nullptr;
     LWXPanelSetFunc *set = nullptr;
-    void *instance = nullptr;                         // from viewInst
-    std::map<unsigned long, void *> userData;         // from setData
-    std::map<unsigned long, std::string> labels;      // label hints; [0] is the title
+    void *instance = nullptr;                                  // from viewInst
+    std::map<unsigned long, void *> userData;                  // from setData
+    std::map<unsigned long, std::string> labels;               // label hints; [0] is the title
     std::map<unsigned long, std::vector<std::string>> choices; // string-list hints
-    std::vector<int> refreshCodes;                    // every set callback's result, in order
-    int refreshes = 0;                                // viewRefresh calls
+    std::vector<int> refreshCodes; // every set callback's result, in order
+    int refreshes = 0;             // viewRefresh calls
 
     LWXPanelID id() { return reinterpret_cast<LWXPanelID>(this); }
     std::string title() const;

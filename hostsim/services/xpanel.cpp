@@ -8,9 +8,13 @@ namespace hostsim {
 
 namespace {
 
-Panel *lookup(LWXPanelID panel) { return panelRegistry().find(panel); }
+Panel *lookup(LWXPanelID panel) {
+    return panelRegistry().find(panel);
+}
 
-void xpDestroy(LWXPanelID panel) { panelRegistry().destroy(panel); }
+void xpDestroy(LWXPanelID panel) {
+    panelRegistry().destroy(panel);
+}
 
 LWXPanelID xpCreate(int type, LWXPanelControl *controls) {
     return panelRegistry().create(type, controls)->id();
@@ -56,17 +60,23 @@ void xpViewRefresh(LWXPanelID panel) {
         ++p->refreshes;
 }
 
-int xpPost(LWXPanelID panel) { return lookup(panel) ? 1 : 0; }
+int xpPost(LWXPanelID panel) {
+    return lookup(panel) ? 1 : 0;
+}
 
-int xpOpen(LWXPanelID panel) { return lookup(panel) ? 1 : 0; }
+int xpOpen(LWXPanelID panel) {
+    return lookup(panel) ? 1 : 0;
+}
 
 const LWXPanelFuncs table = {
-    1,        xpDestroy, xpCreate, xpDescribe,    xpHint, xpGetData,
-    xpSetData, xpViewInst, xpViewRefresh, xpPost, xpOpen,
+    1,         xpDestroy,  xpCreate,      xpDescribe, xpHint, xpGetData,
+    xpSetData, xpViewInst, xpViewRefresh, xpPost,     xpOpen,
 };
 
 } // namespace
 
-void *xpanelTable() { return const_cast<LWXPanelFuncs *>(&table); }
+void *xpanelTable() {
+    return const_cast<LWXPanelFuncs *>(&table);
+}
 
 } // namespace hostsim

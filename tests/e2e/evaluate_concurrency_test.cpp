@@ -59,8 +59,8 @@ TEST_F(EvaluateConcurrency, SixteenThreadsWhileTheCacheIsFirstBuilt) {
         for (int s = 0; s < kSpotsPerThread; ++s) {
             const int polygon = (t * 131 + s * 17) % (kGrid * kGrid);
             const double u = 0.1 + 0.8 * ((s * 7) % 10) / 9.0, v = 0.1 + 0.8 * ((s * 3) % 10) / 9.0;
-            work.push_back(spots.build(
-                {polygon, {(1 - u) * (1 - v), u * (1 - v), u * v, (1 - u) * v}}));
+            work.push_back(
+                spots.build({polygon, {(1 - u) * (1 - v), u * (1 - v), u * v, (1 - u) * v}}));
         }
     const std::vector<LWShaderAccess> input = work;
 

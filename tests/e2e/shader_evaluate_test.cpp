@@ -197,10 +197,12 @@ TEST_F(ShaderEvaluate, SurfaceWithoutSmoothingAngleShadesAsAngleZero) {
     hostsim::Object &strip = addStrip(2);
     auto fold = [](double degrees) {
         const double r = degrees * 3.14159265358979323846 / 180.0;
-        return std::vector<hostsim::Vec3f>{
-            {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0},
-            {float(1 + std::cos(r)), 0, float(std::sin(r))},
-            {float(1 + std::cos(r)), 1, float(std::sin(r))}};
+        return std::vector<hostsim::Vec3f>{{0, 0, 0},
+                                           {0, 1, 0},
+                                           {1, 0, 0},
+                                           {1, 1, 0},
+                                           {float(1 + std::cos(r)), 0, float(std::sin(r))},
+                                           {float(1 + std::cos(r)), 1, float(std::sin(r))}};
     };
     strip.mesh().basePositions = fold(30);
     strip.mesh().otherPositions = fold(60);
@@ -295,6 +297,6 @@ TEST_F(ShaderEvaluate, MapBakedFromAStripFollowsTheStripWhenItBends) {
         }
     }
     hostsim::cleanupShaders(scene());
-    EXPECT_GT(largestBend, 1.2);   // the spots did bend a long way
+    EXPECT_GT(largestBend, 1.2);      // the spots did bend a long way
     EXPECT_LT(worst, 2.0 * pi / 180); // and the mapped normals went with them
 }

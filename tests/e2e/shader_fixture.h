@@ -31,7 +31,9 @@ inline Vec3 unit(const Vec3 &v) {
     const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     return {v[0] / l, v[1] / l, v[2] / l};
 }
-inline Vec3 vec(const double v[3]) { return {v[0], v[1], v[2]}; }
+inline Vec3 vec(const double v[3]) {
+    return {v[0], v[1], v[2]};
+}
 inline double angleBetween(const Vec3 &a, const Vec3 &b) {
     const Vec3 u = unit(a), w = unit(b);
     const double d = u[0] * w[0] + u[1] * w[1] + u[2] * w[2];

@@ -30,8 +30,7 @@ TEST_F(ShaderPanel, ActivationBuildsAViewPanelBoundToTheInstance) {
     LWInterface ui;
     std::memset(&ui, 0xA5, sizeof ui);
     ui.inst = slot->instance;
-    ASSERT_EQ(module->activate(LWSHADER_ICLASS, "Ondle_NormalMap", 4, hostsim::Host::global(),
-                               &ui),
+    ASSERT_EQ(module->activate(LWSHADER_ICLASS, "Ondle_NormalMap", 4, hostsim::Host::global(), &ui),
               0);
     EXPECT_EQ(ui.inst, slot->instance);
     EXPECT_EQ(ui.options, nullptr);
@@ -67,8 +66,7 @@ TEST_F(ShaderPanel, HostWithoutPanelServiceGetsNoPanelAndSuccess) {
     LWInterface ui;
     std::memset(&ui, 0xA5, sizeof ui);
     ui.inst = slot->instance;
-    EXPECT_EQ(module->activate(LWSHADER_ICLASS, "Ondle_NormalMap", 4, hostsim::Host::global(),
-                               &ui),
+    EXPECT_EQ(module->activate(LWSHADER_ICLASS, "Ondle_NormalMap", 4, hostsim::Host::global(), &ui),
               0);
     EXPECT_EQ(ui.panel, nullptr);
     EXPECT_EQ(ui.options, nullptr);

@@ -37,11 +37,20 @@ TEST(Panels, KeepsTheDescriptionAndChangesValuesThroughTheCallbacks) {
     LWXPanelControl controls[] = {{1, "Pick:", "iPopChoice"}, {2, "Size:", "float"}, {0, 0, 0}};
     LWXPanelDataDesc data[] = {{1, "pick", "integer"}, {2, "size", "float"}, {0, 0, 0}};
     const char *names[] = {"Small", "Large", nullptr};
-    LWXPanelHint hints[] = {
-        XPTAG_LABEL, 0, reinterpret_cast<LWXPanelHint>("Title"), 0,
-        0x3D00FFFF,  0, 7, 8, 0, // a tag this host does not know, about identifier 0
-        XPTAG_STRLIST, 1, reinterpret_cast<LWXPanelHint>(names), 0,
-        0};
+    LWXPanelHint hints[] = {XPTAG_LABEL,
+                            0,
+                            reinterpret_cast<LWXPanelHint>("Title"),
+                            0,
+                            0x3D00FFFF,
+                            0,
+                            7,
+                            8,
+                            0, // a tag this host does not know, about identifier 0
+                            XPTAG_STRLIST,
+                            1,
+                            reinterpret_cast<LWXPanelHint>(names),
+                            0,
+                            0};
     Values values;
     LWXPanelID id = xp->create(LWXP_VIEW, controls);
     xp->hint(id, 0, hints);

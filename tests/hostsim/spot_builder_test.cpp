@@ -43,8 +43,8 @@ TEST(SpotBuilder, SmoothsAcrossEdgesWithinTheSurfacesAngleOnly) {
         std::optional<double> angle;
         Vec3 atEdge; // normal of quad 0 at the shared edge
     };
-    for (const Case &k : {Case{std::nullopt, {0, 0, 1}}, Case{0.5, {0, 0, 1}},
-                          Case{1.1, bisector}}) {
+    for (const Case &k :
+         {Case{std::nullopt, {0, 0, 1}}, Case{0.5, {0, 0, 1}}, Case{1.1, bisector}}) {
         SCOPED_TRACE(k.angle ? *k.angle : -1.0);
         s.smoothingAngle = k.angle;
         hostsim::SpotBuilder spots(o, &s);

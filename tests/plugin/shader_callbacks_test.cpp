@@ -26,12 +26,13 @@ namespace {
 // Asked from another thread: try_lock on a mutex the asking thread holds
 // would be undefined.
 bool shadeLockHeld() {
-    return std::async(std::launch::async, [] {
-               if (!ondle::ShadeLock.try_lock())
-                   return true;
-               ondle::ShadeLock.unlock();
-               return false;
-           })
+    return std::async(std::launch::async,
+                      [] {
+                          if (!ondle::ShadeLock.try_lock())
+                              return true;
+                          ondle::ShadeLock.unlock();
+                          return false;
+                      })
         .get();
 }
 
@@ -42,14 +43,18 @@ struct Call {
 std::vector<Call> calls;
 int meshInfosGiven = 0, meshInfosDestroyed = 0;
 
-void note(const char *name) { calls.push_back({name, shadeLockHeld()}); }
+void note(const char *name) {
+    calls.push_back({name, shadeLockHeld()});
+}
 
 // A mesh info that forwards to the host's own and notes each call.
 struct WrappedMesh {
     LWMeshInfo record{};
     LWMeshInfoID inner = nullptr;
 };
-LWMeshInfoID innerOf(LWMeshInfoID m) { return static_cast<WrappedMesh *>(m->priv)->inner; }
+LWMeshInfoID innerOf(LWMeshInfoID m) {
+    return static_cast<WrappedMesh *>(m->priv)->inner;
+}
 
 LWMeshInfoID wrapMesh(LWMeshInfoID inner) {
     if (!inner)
@@ -218,7 +223,8 @@ TEST_F(ShaderCallbacks, CopyKeepsTheDestinationsParameterAndSurface) {
     hostsim::Scene &scene = host.scene();
     hostsim::Surface &a = scene.addSurface("A", "");
     hostsim::Surface &b = scene.addSurface("B", "");
-    auto *from = static_cast<ondle::NormalMapShader *>(ondle::shaderCreate(nullptr, a.id(), nullptr));
+    auto *from =
+        static_cast<ondle::NormalMapShader *>(ondle::shaderCreate(nullptr, a.id(), nullptr));
     auto *to = static_cast<ondle::NormalMapShader *>(ondle::shaderCreate(nullptr, b.id(), nullptr));
     ASSERT_TRUE(from && to);
     ondle::TexturedParam *ownParam = to->normalMap.get();
