@@ -315,7 +315,7 @@ bool loadVParamRecord(ParamWorld &world, VParam &param, const LWLoadState &load)
     param.value = value;
     for (int i = 0; i < 3; ++i) {
         if (mask & (1 << i)) {
-            world.ensureEnvelope(param, i);
+            world.createSlotEnvelope(param, i);
         } else if (Envelope *e = param.envelopes[i]) {
             const bool owned = param.ownsEnvelope[i];
             param.envelopes[i] = nullptr;

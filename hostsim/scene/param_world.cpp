@@ -237,6 +237,24 @@ Texture *ParamWorld::ensureTexture(VParam &param) {
 }
 
 Envelope *ParamWorld::ensureEnvelope(VParam &param, int component) {
+    if (component < 0 || component >= param.dimension())
+        return nullptr;
+    // The components of a colour or vector are animated together, as one
+    // channel each; the ones not asked for start flat at their value.
+    for (int i = 0; i < param.dimension(); ++i)
+        if (!param.envelopes[i]) {
+            Envelope *e =
+                createEnvelope(param.group, param.channelName + componentSuffix(param, i), 0);
+            if (i != component)
+                e->addKey(0.0, param.value[i]);
+            param.envelopes[i] = e;
+            param.ownsEnvelope[i] = true;
+        }
+    param.state |= LWVPSF_ENV;
+    return param.envelopes[component];
+}
+
+Envelope *ParamWorld::createSlotEnvelope(VParam &param, int component) {
     if (component < 0 || component > 2)
         return nullptr;
     if (!param.envelopes[component]) {
@@ -244,7 +262,6 @@ Envelope *ParamWorld::ensureEnvelope(VParam &param, int component) {
             createEnvelope(param.group, param.channelName + componentSuffix(param, component), 0);
         param.ownsEnvelope[component] = true;
     }
-    param.state |= LWVPSF_ENV;
     return param.envelopes[component];
 }
 
@@ -261,8 +278,7 @@ void ParamWorld::copyVParam(VParam &to, const VParam &from) {
         to.envelopes[i] = nullptr;
         to.ownsEnvelope[i] = false;
         if (from.envelopes[i]) {
-            Envelope *e = ensureEnvelope(to, i);
-            e->copyKeysFrom(*from.envelopes[i]);
+            createSlotEnvelope(to, i)->copyKeysFrom(*from.envelopes[i]);
         }
     }
     if (from.texture) {

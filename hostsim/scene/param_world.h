@@ -59,8 +59,12 @@ public:
     void destroyVParam(VParam *param);
     // The parameter's texture, made (owned by the parameter) when it has none.
     Texture *ensureTexture(VParam &param);
-    // Envelope for one component, made in the parameter's group when missing.
+    // Envelope for one component, made in the parameter's group when missing;
+    // a colour or vector gets all three at once, the others flat at their value.
     Envelope *ensureEnvelope(VParam &param, int component);
+    // An envelope of the parameter's own in one slot, that slot alone (for
+    // records and copies that say exactly which slots are animated).
+    Envelope *createSlotEnvelope(VParam &param, int component);
     void copyVParam(VParam &to, const VParam &from);
 
     // ---- textures

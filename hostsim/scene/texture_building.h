@@ -46,7 +46,10 @@ VParam *findVParam(Scene &scene, LWVParmID id);
 // A parameter of the host's own (for scenes and tests without a plug-in).
 LWVParmID makeVParam(Scene &scene, int paramType, int textureType);
 bool setParamValue(Scene &scene, LWVParmID id, const Vec3 &value);
-// Keys (time, value) on one component's envelope, made when missing.
+// Keys (time, value) on one component's envelope, made when missing. The
+// components of a colour or vector are enveloped together: the others get
+// envelopes too, flat at their current value. Null for a component the
+// parameter does not have.
 Envelope *setParamEnvelopeKeys(Scene &scene, LWVParmID id, int component,
                                const std::vector<std::pair<double, double>> &keys);
 // The parameter's texture, made when it has none; its texture state is on.

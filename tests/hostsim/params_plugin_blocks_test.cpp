@@ -99,6 +99,33 @@ TEST_P(PluginBlocksTest, TexturedParameterSurvivesASceneReload) {
     std::remove(file.c_str());
 }
 
+TEST_P(PluginBlocksTest, OneAnimatedColourComponentSurvivesAReload) {
+    // The library saves the second and third envelopes only as a pair, so the
+    // host must animate a colour's components together for one of them to last.
+    std::string bytes;
+    {
+        Surface &s = host.scene().addSurface("Skin", "Ball");
+        ondle::TexturedParam tint("tint", LWVP_COLOR, -1, nullptr, "Ondle_NormalMap", s.id());
+        double v[3] = {0.1, 0.2, 0.3};
+        vp->setVal(tint.vparam, v);
+        setParamEnvelopeKeys(host.scene(), tint.vparam, 1, {{0.0, 0.0}, {2.0, 4.0}});
+        BlockWriter w(GetParam());
+        ondle::saveParam(&tint, w.state());
+        bytes = w.bytes();
+    }
+    host.setScene(std::make_unique<Scene>());
+    resetParamLibState();
+    Surface &s = host.scene().addSurface("Skin", "Ball");
+    ondle::TexturedParam tint("tint", LWVP_COLOR, -1, nullptr, "Ondle_NormalMap", s.id());
+    BlockReader r(GetParam(), bytes);
+    ondle::loadParam(&tint, r.state());
+    double out[3];
+    vp->getVal(tint.vparam, 1.0, nullptr, out);
+    EXPECT_DOUBLE_EQ(out[0], 0.1);
+    EXPECT_DOUBLE_EQ(out[1], 2.0);
+    EXPECT_DOUBLE_EQ(out[2], 0.3);
+}
+
 INSTANTIATE_TEST_SUITE_P(, PluginBlocksTest, ::testing::Values(LWIO_OBJECT, LWIO_SCENE),
                          [](const ::testing::TestParamInfo<int> &info) {
                              return std::string(info.param == LWIO_OBJECT ? "Binary" : "Text");

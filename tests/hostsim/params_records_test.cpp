@@ -18,15 +18,19 @@ class RecordsTest : public ParamsTest, public ::testing::WithParamInterface<int>
 protected:
     int mode() const { return GetParam(); }
 
-    // A colour parameter with two enveloped components and a three-layer texture.
+    // A colour parameter with envelopes in two slots and a three-layer texture.
     LWVParmID richParam() {
         Object &ball = scene.addObject("Ball");
         LWVParmID p = vp->create(LWVP_COLOR, LWVPDT_COLOR);
         vp->setup(p, "Tint", env->createGroup(nullptr, "Src"), nullptr, nullptr, "Plug", nullptr);
         double v[3] = {0.1, 1.0 / 3.0, 1e-300};
         vp->setVal(p, v);
-        setParamEnvelopeKeys(scene, p, 0, {{0, 1}});
-        setParamEnvelopeKeys(scene, p, 2, {{0, 2}});
+        // Envelopes of the plug-in's own in two of the three slots.
+        LWEnvelopeID slots[3] = {env->create(nullptr, "r", 0), nullptr,
+                                 env->create(nullptr, "b", 0)};
+        env->createKey(slots[0], 0, 1);
+        env->createKey(slots[2], 0, 2);
+        vp->setEnv(p, slots);
         addConstantLayer(scene, p, {0.25, 0.5, 0.75}, 0.125);
         ImageLayerOptions o = uvImageLayer();
         o.uvMap = "UVs";

@@ -211,12 +211,20 @@ TEST_F(ParamsTest, EnvelopesOfAParameterAreChannelsOfItsGroup) {
     std::vector<std::string> names;
     for (LWChannelID c = chan->nextChannel(group, nullptr); c; c = chan->nextChannel(group, c))
         names.push_back(chan->channelName(c));
-    EXPECT_EQ(names, (std::vector<std::string>{"Tint.R", "Tint.B"}));
+    // A colour is animated as a whole: green comes along, flat at its value,
+    // so that saving and loading keep the components together.
+    EXPECT_EQ(names, (std::vector<std::string>{"Tint.R", "Tint.G", "Tint.B"}));
 
     LWEnvelopeID slots[3];
     vp->getEnv(colour, slots);
     EXPECT_EQ(chan->channelEnvelope(chan->nextChannel(group, nullptr)), slots[0]);
-    EXPECT_EQ(slots[1], nullptr);
+    ASSERT_NE(slots[1], nullptr);
+    double out[3];
+    vp->getVal(colour, 5.0, nullptr, out);
+    EXPECT_EQ(out[0], 1.0);
+    EXPECT_EQ(out[1], 0.0);
+    EXPECT_EQ(out[2], 2.0);
+    EXPECT_EQ(setParamEnvelopeKeys(scene, colour, 3, {}), nullptr);
 
     // The plug-in may hand in envelopes of its own; clearing them all clears the state.
     LWEnvelopeID none[3] = {nullptr, nullptr, nullptr};
