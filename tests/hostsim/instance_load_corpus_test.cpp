@@ -46,7 +46,7 @@ TEST(InstanceLoadCorpus, EveryCorpusFileLoadsSafely) {
     EXPECT_GE(files, 2); // at least the two real saves
 }
 
-TEST(InstanceLoadCorpus, RealSavesRestoreTheInstanceAndSurviveTruncation) {
+TEST(InstanceLoadCorpus, RealSavesRestoreTheInstanceAndSurviveDamage) {
     for (int mode : {LWIO_OBJECT, LWIO_SCENE}) {
         const std::string save = ondlefuzz::knownSave(mode);
         {
@@ -58,5 +58,11 @@ TEST(InstanceLoadCorpus, RealSavesRestoreTheInstanceAndSurviveTruncation) {
         const std::string input = ondlefuzz::withModeByte(mode, save);
         for (std::size_t n = 0; n < input.size(); n += 1 + n / 64)
             run(input.substr(0, n));
+        // One bit of every byte after the mode byte, a different one each time.
+        for (std::size_t n = 1; n < input.size(); ++n) {
+            std::string flipped = input;
+            flipped[n] = static_cast<char>(flipped[n] ^ (1 << (n % 8)));
+            run(flipped);
+        }
     }
 }
