@@ -312,6 +312,12 @@ SceneSpec parseSceneText(const std::string &text, const std::string &file,
             why = why.substr(colon + 2);
         throw SceneFileError(file + ":" + std::to_string(line) + ":" + std::to_string(column) +
                              ": bad JSON: " + why);
+    } catch (const json::exception &e) {
+        // A number too large for a double, and the like: no position is known.
+        std::string why = e.what();
+        const auto bracket = why.find("] ");
+        throw SceneFileError(file + ": bad JSON: " +
+                             (bracket == std::string::npos ? why : why.substr(bracket + 2)));
     }
     const Node root(doc, "", file);
     root.allowOnly({"camera", "ambient", "time", "frame", "lights", "images", "objects",

@@ -1,0 +1,101 @@
+// Writing images: the depth each file type gets, the values read back, and
+// no file at all (not even a temporary one) when writing fails.
+#include <gtest/gtest.h>
+
+#include <OpenImageIO/imageio.h>
+
+#include <filesystem>
+
+#include "hostsim/io/image_writer.h"
+
+using namespace hostsim;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "ondle-img-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+    }
+    ~Scratch() { fs::remove_all(dir); }
+    size_t files() const {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {}));
+    }
+};
+
+RenderImage gradient() {
+    RenderImage img(4, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            float *p = img.at(x, y);
+            p[0] = x / 3.0f;
+            p[1] = 1.5f;   // above 1: clamped in integer files, kept in float ones
+            p[2] = -0.25f; // below 0: likewise
+            p[3] = y == 0 ? 1.0f : 0.0f;
+        }
+    return img;
+}
+
+} // namespace
+
+TEST(RenderImageWriter, DepthByExtensionAndByRequest) {
+    struct Case {
+        const char *file;
+        std::optional<SampleDepth> requested;
+        OIIO::TypeDesc::BASETYPE stored;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"a.png", std::nullopt, OIIO::TypeDesc::UINT8, 1.0 / 255},
+        {"b.PNG", SampleDepth::Uint16, OIIO::TypeDesc::UINT16, 1.0 / 65535},
+        {"c.exr", std::nullopt, OIIO::TypeDesc::FLOAT, 0.0},
+    };
+    Scratch s;
+    const RenderImage img = gradient();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (s.dir / c.file).string();
+        writeImage(path, img, c.requested);
+        auto in = OIIO::ImageInput::open(path);
+        ASSERT_TRUE(in);
+        const OIIO::ImageSpec spec = in->spec();
+        EXPECT_EQ(spec.width, 4);
+        EXPECT_EQ(spec.height, 2);
+        ASSERT_EQ(spec.nchannels, 4);
+        EXPECT_EQ(spec.format.basetype, c.stored);
+        std::vector<float> back(4 * 2 * 4);
+        ASSERT_TRUE(in->read_image(0, 0, 0, 4, OIIO::TypeDesc::FLOAT, back.data()));
+        const bool isFloat = c.stored == OIIO::TypeDesc::FLOAT;
+        EXPECT_NEAR(back[4 * 2 + 0], 2.0 / 3.0, c.tolerance + 1e-7);
+        EXPECT_NEAR(back[1], isFloat ? 1.5f : 1.0f, c.tolerance);
+        EXPECT_NEAR(back[2], isFloat ? -0.25f : 0.0f, c.tolerance);
+        EXPECT_EQ(back[3], 1.0f);
+        EXPECT_EQ(back[4 * 4 + 3], 0.0f); // the second row is transparent
+    }
+    EXPECT_EQ(s.files(), 3u); // no temporaries left behind
+}
+
+TEST(RenderImageWriter, FailuresLeaveNoFile) {
+    Scratch s;
+    const RenderImage img = gradient();
+    const std::string png = (s.dir / "x.png").string();
+    EXPECT_THROW(writeImage(png, img, SampleDepth::Float), ImageWriteError);
+    EXPECT_THROW(writeImage((s.dir / "x.tga").string(), img), ImageWriteError);
+    EXPECT_THROW(writeImage((s.dir / "noext").string(), img), ImageWriteError);
+    EXPECT_THROW(writeImage((s.dir / "missing" / "x.png").string(), img), ImageWriteError);
+    EXPECT_THROW(writeImage(png, RenderImage()), ImageWriteError);
+    EXPECT_EQ(s.files(), 0u);
+
+    // An existing file is replaced whole, or kept when the new one fails.
+    writeImage(png, img);
+    const auto before = fs::file_size(png);
+    EXPECT_THROW(writeImage(png, RenderImage()), ImageWriteError);
+    EXPECT_EQ(fs::file_size(png), before);
+    EXPECT_EQ(s.files(), 1u);
+
+    EXPECT_EQ(depthByName("16"), SampleDepth::Uint16);
+    EXPECT_EQ(depthByName("float"), SampleDepth::Float);
+    EXPECT_EQ(depthByName("12"), std::nullopt);
+}
