@@ -33,6 +33,14 @@ struct GeometricInputsTest : ::testing::Test {
         shaded = fake.addObject(1, {1, 2, 3});
         tilted = fake.addObject(2, {0, 0, 0});
         fake.setAxes(tilted, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}); // +Y points along world +Z
+        // The inputs read the items' own axes and their world positions: make
+        // the other codes answer differently so that a wrong code shows.
+        for (LWItemID id : {shaded, tilted}) {
+            fake.items[id].params[LWIP_W_RIGHT] = {0, 0, 0};
+            fake.items[id].params[LWIP_W_UP] = {0, 0, 0};
+            fake.items[id].params[LWIP_W_FORWARD] = {0, 0, 0};
+            fake.items[id].params[LWIP_POSITION] = {-40, 0, 0};
+        }
         atOrigin = fake.addObject(3, {0, 0, 0});
         light = fake.addLight(4, LWLIGHT_POINT, {50, 50, 50});
         stranger = fakeHandle<LWItemID>(5); // not an item of the scene

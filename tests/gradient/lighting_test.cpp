@@ -84,6 +84,9 @@ struct LightingInputsTest : ::testing::Test {
         bright = fake.addLight(10, LWLIGHT_POINT, {0, 10, 0});
         dim = fake.addLight(11, LWLIGHT_DISTANT);
         fake.setAxes(dim, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}); // shines straight down
+        // Only the light's own forward axis and world position are read.
+        fake.items[dim].params[LWIP_W_FORWARD] = {0, 1, 0};
+        fake.items[bright].params[LWIP_POSITION] = {0, -10, 0};
         fake.ambientColor = {0.3, 0.6, 0.9};
         fake.install();
         FakeIlluminate::answers = {
