@@ -9,14 +9,19 @@ namespace ondle {
 
 namespace {
 
+// The names of the entries in saved scenes. They are part of the file
+// format, so they stay spelled out here whatever the channel is called.
+constexpr const char *kModeEntry = "mode";
+constexpr const char *kNormalMapEntry = "normal_map";
+
 // What an instance stores, built afresh for every call over the instance's
 // own storage. An instance without a parameter stores its mode alone.
 struct InstanceTable {
     PluginDataParam rows[3];
 
     explicit InstanceTable(NormalMapShader &shader)
-        : rows{{"mode", PINT, &shader.mode, 1, nullptr, nullptr},
-               {kNormalMapChannel, PVPR, shader.normalMap.get(), 1, nullptr, nullptr},
+        : rows{{kModeEntry, PINT, &shader.mode, 1, nullptr, nullptr},
+               {kNormalMapEntry, PVPR, shader.normalMap.get(), 1, nullptr, nullptr},
                {nullptr, 0, nullptr, 0, nullptr, nullptr}} {}
 };
 

@@ -40,13 +40,14 @@ TEST(ImageRefs, OnlyLayersWithAnImageAreStoredWithTheirPosition) {
 
 TEST(ImageRefs, ImagesAreFoundByNameIgnoringCaseOrLoadedFromTheRecord) {
     PersistenceHost h;
-    const LWImageID nameless = h.addImage(nullptr, "/a.png");
+    h.addImage(nullptr, "/a.png");
     const LWImageID bricks = h.addImage("BRICKS", "/b.png");
     h.addImage("bricks", "/c.png"); // a later one of the same name is passed over
     EXPECT_EQ(findImageByName("Bricks"), bricks);
     EXPECT_EQ(findImageByName("Brick"), nullptr);
     EXPECT_EQ(findImageByName("Bricks2"), nullptr);
-    EXPECT_NE(findImageByName(""), nameless); // a null name matches nothing
+    EXPECT_EQ(findImageByName(""), nullptr); // an image named null matches nothing
+    EXPECT_EQ(findImageByName(nullptr), nullptr);
 
     for (int mode : {LWIO_OBJECT, LWIO_SCENE}) {
         // Saved from a scene where the image was called "bRiCkS", and one
