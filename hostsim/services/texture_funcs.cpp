@@ -1,6 +1,7 @@
 // Textures, their layers and the gradient-input contexts that plug-ins
 // register ("Texture Functions 3"). The layer tags are listed in
 // hostsim/scene/texture.h.
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -199,8 +200,11 @@ int txSetParam(LWTLayerID id, int tag, void *data) noexcept {
         if (!l || !data)
             return 0;
         const bool image = l->type == TLT_IMAGE;
+        // Settings that are no numbers would poison every spot; refuse them.
         auto vec = [&](Vec3 &v) {
             const double *d = static_cast<const double *>(data);
+            if (!std::isfinite(d[0]) || !std::isfinite(d[1]) || !std::isfinite(d[2]))
+                return 0;
             v = {d[0], d[1], d[2]};
             return 1;
         };
@@ -215,6 +219,8 @@ int txSetParam(LWTLayerID id, int tag, void *data) noexcept {
         case TXTAG_FALL:
             return vec(l->falloff);
         case TXTAG_OPAC:
+            if (!std::isfinite(*static_cast<const double *>(data)))
+                return 0;
             l->opacity = *static_cast<const double *>(data);
             return 1;
         case TXTAG_BLEND:

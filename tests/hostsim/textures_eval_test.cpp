@@ -233,6 +233,9 @@ TEST_F(TexturesTest, LayerTagsBelongToTheirLayerKinds) {
     EXPECT_EQ(tx->setParam(grad, TXTAG_SIZE, d3), 1);
     EXPECT_EQ(tx->setParam(grad, TXTAG_SIZE, nullptr), 0);
     EXPECT_EQ(tx->setParam(grad, 99, d3), 0);
+    double notANumber[3] = {0, std::nan(""), 0};
+    EXPECT_EQ(tx->setParam(grad, TXTAG_POSI, notANumber), 0);
+    EXPECT_EQ(tx->setParam(grad, TXTAG_OPAC, &notANumber[1]), 0);
 }
 
 TEST_F(TexturesTest, LayerGroupsFollowTheTexturesGroup) {
