@@ -199,13 +199,14 @@ inline void touchPolygon(LWMeshInfoID mesh, LWPolID polygon, float *sink) {
     const int n = mesh->polSize(mesh, polygon);
     if (n < 3)
         return;
-    LWFVector p;
-    mesh->pntOtherPos(mesh, mesh->polVertex(mesh, polygon, 0), p);
-    sink[0] += p[0];
-    mesh->pntOtherPos(mesh, mesh->polVertex(mesh, polygon, 1), p);
-    sink[1] += p[1];
-    mesh->pntOtherPos(mesh, mesh->polVertex(mesh, polygon, n - 1), p);
-    sink[2] += p[2];
+    const int corners[3] = {0, 1, n - 1};
+    for (int c : corners) {
+        LWFVector p;
+        mesh->pntOtherPos(mesh, mesh->polVertex(mesh, polygon, c), p);
+        sink[0] += p[0];
+        sink[1] += p[1];
+        sink[2] += p[2];
+    }
 }
 
 void BM_RequestFloor(benchmark::State &state) {

@@ -41,14 +41,14 @@ std::uint32_t ObjectAdjacency::find(LWPntID point) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t s = slotOf(point);; s = (s + 1) & mask) {
         const std::uint32_t index = slots_[s];
-        if (index == kEmptySlot || keys_[index] == point)
+        if (index == kEmptySlot || entries_[index].key == point)
             return index;
     }
 }
 
 std::uint32_t ObjectAdjacency::findOrAdd(LWPntID point) {
     // Keep the table at most half full so that probes stay short.
-    if ((keys_.size() + 1) * 2 > slots_.size())
+    if ((entries_.size() + 1) * 2 > slots_.size())
         rehash(std::max<std::size_t>(64, slots_.size() * 2));
     // Every key so far has the low keyShift_ bits clear; one that has any of
     // them set is new and changes the hash.
@@ -63,12 +63,11 @@ std::uint32_t ObjectAdjacency::findOrAdd(LWPntID point) {
         const std::uint32_t index = slots_[s];
         if (index == kEmptySlot)
             break;
-        if (keys_[index] == point)
+        if (entries_[index].key == point)
             return index;
     }
-    const auto index = static_cast<std::uint32_t>(keys_.size());
-    keys_.push_back(point);
-    lists_.emplace_back();
+    const auto index = static_cast<std::uint32_t>(entries_.size());
+    entries_.push_back({point, {}});
     slots_[s] = index;
     return index;
 }
@@ -84,8 +83,8 @@ void ObjectAdjacency::rehash(std::size_t slotCount) {
         ++keyShift_;
     slots_.assign(std::size_t{1} << slotBits_, kEmptySlot);
     const std::size_t mask = slots_.size() - 1;
-    for (std::uint32_t i = 0; i < keys_.size(); ++i) {
-        std::size_t s = slotOf(keys_[i]);
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+        std::size_t s = slotOf(entries_[i].key);
         while (slots_[s] != kEmptySlot)
             s = (s + 1) & mask;
         slots_[s] = i;
@@ -95,7 +94,7 @@ void ObjectAdjacency::rehash(std::size_t slotCount) {
 PointPolygonList &ObjectAdjacency::listFor(LWPntID point) {
     const std::uint32_t index = find(point);
     if (index != kEmptySlot)
-        return lists_[index];
+        return entries_[index].list;
     return lateEntries_[keyOf(point)];
 }
 
@@ -105,21 +104,19 @@ bool ObjectAdjacency::hasEntry(LWPntID point) const {
 
 std::size_t ObjectAdjacency::memoryBytes() const {
     std::size_t arenaEntries = 0;
-    for (const PointPolygonList &list : lists_)
-        arenaEntries += static_cast<std::size_t>(list.count);
+    for (const Entry &entry : entries_)
+        arenaEntries += static_cast<std::size_t>(entry.list.count);
     // A map node holds its value plus three links and a colour word.
     const std::size_t lateNode =
         sizeof(std::uintptr_t) + sizeof(PointPolygonList) + 4 * sizeof(void *);
-    return sizeof(*this) + keys_.capacity() * sizeof(LWPntID) +
-           lists_.capacity() * sizeof(PointPolygonList) + arenaEntries * sizeof(LWPolID) +
+    return sizeof(*this) + entries_.capacity() * sizeof(Entry) + arenaEntries * sizeof(LWPolID) +
            slots_.capacity() * sizeof(std::uint32_t) + lateEntries_.size() * lateNode;
 }
 
 // ---- Build --------------------------------------------------------------
 
 void ObjectAdjacency::clear() {
-    keys_.clear();
-    lists_.clear();
+    entries_.clear();
     arena_.reset();
     slots_.clear();
     slotBits_ = 0;
@@ -139,7 +136,7 @@ int ObjectAdjacency::countPolygon(void *data, LWPolID polygon) noexcept {
         const int n = mesh->polSize(mesh, polygon);
         for (int i = 0; i < n; ++i) {
             const std::uint32_t index = self.findOrAdd(mesh->polVertex(mesh, polygon, i));
-            self.lists_[index].count += 1;
+            self.entries_[index].list.count += 1;
             self.scanUses_.push_back(index);
         }
         return 0;
@@ -161,10 +158,10 @@ int ObjectAdjacency::fillPolygon(void *data, LWPolID polygon) noexcept {
             // While the second scan repeats the first, the use at the same
             // position names the same point and needs no lookup.
             const std::size_t position = self.fillPosition_++;
-            PointPolygonList &list =
-                position < self.scanUses_.size() && self.keys_[self.scanUses_[position]] == point
-                    ? self.lists_[self.scanUses_[position]]
-                    : self.listFor(point);
+            PointPolygonList &list = position < self.scanUses_.size() &&
+                                             self.entries_[self.scanUses_[position]].key == point
+                                         ? self.entries_[self.scanUses_[position]].list
+                                         : self.listFor(point);
             // A host whose second scan reports a use that the first did not
             // count finds the list full; the use is dropped rather than
             // written past the list's end.
@@ -191,13 +188,13 @@ void ObjectAdjacency::build(LWMeshInfoID mesh) {
 
         // 2. Give each list its exact share of one arena.
         std::size_t total = 0;
-        for (const PointPolygonList &list : lists_)
-            total += static_cast<std::size_t>(list.count);
+        for (const Entry &entry : entries_)
+            total += static_cast<std::size_t>(entry.list.count);
         arena_.reset(total ? new LWPolID[total] : nullptr);
         LWPolID *next = arena_.get();
-        for (PointPolygonList &list : lists_) {
-            list.polys = next;
-            next += list.count;
+        for (Entry &entry : entries_) {
+            entry.list.polys = next;
+            next += entry.list.count;
         }
 
         // 3. Fill the lists in the order in which the host visits the polygons.
@@ -213,7 +210,8 @@ void ObjectAdjacency::build(LWMeshInfoID mesh) {
 
     // A host whose second scan reported fewer uses leaves lists short; they
     // are cut to what was written so that no reader meets an unset entry.
-    for (PointPolygonList &list : lists_) {
+    for (Entry &entry : entries_) {
+        PointPolygonList &list = entry.list;
         list.count = list.filled;
         if (list.count == 0)
             list.polys = nullptr;

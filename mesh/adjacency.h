@@ -1,9 +1,9 @@
 // Per-object point-to-polygon adjacency, built from two scans of the host's
 // mesh info and shared by every surface and shader instance of the object.
 //
-// Layout: the points that the build met are kept in one key array, in the
-// order in which the scan first met them, with a parallel array of lists, and
-// every list's polygons live in one arena, so a build makes a handful of
+// Layout: the points that the build met are kept in one array with their
+// lists, in the order in which the scan first met them, and every list's
+// polygons live in one arena, so a build makes a handful of
 // allocations instead of one per point. An open hash of indices into the key
 // array answers lookups; it keeps neighbouring handles in neighbouring slots,
 // so the scans and the lookups of nearby spots stay within a few cache lines.
@@ -56,7 +56,7 @@ public:
     LWItemID objectID() const { return objectID_; }
 
     // Inspection, for tests and measurements.
-    std::size_t entryCount() const { return keys_.size() + lateEntries_.size(); }
+    std::size_t entryCount() const { return entries_.size() + lateEntries_.size(); }
     bool hasEntry(LWPntID point) const;
     // Point uses of the fill scan that found no room in their list because
     // the host's second scan reported more than its first; they are dropped.
@@ -76,10 +76,15 @@ private:
     static int fillPolygon(void *data, LWPolID polygon) noexcept;
 
     LWItemID objectID_;
-    std::vector<LWPntID> keys_;           // in the order the count scan met them
-    std::vector<PointPolygonList> lists_; // parallel to keys_
-    std::unique_ptr<LWPolID[]> arena_;    // every list's polygons, lists in key order
-    std::vector<std::uint32_t> slots_;    // open hash of indices into keys_
+    // A point and its list side by side: a lookup's key check and its list
+    // share a cache line.
+    struct Entry {
+        LWPntID key;
+        PointPolygonList list;
+    };
+    std::vector<Entry> entries_;       // in the order the count scan met the points
+    std::unique_ptr<LWPolID[]> arena_; // every list's polygons, lists in key order
+    std::vector<std::uint32_t> slots_; // open hash of indices into entries_
     unsigned slotBits_ = 0;
     unsigned keyShift_ = 16;              // low bits that every key has clear, left out of the hash
     std::uintptr_t keyBits_ = 0;          // every key so far or-ed together

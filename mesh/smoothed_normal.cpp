@@ -10,21 +10,44 @@ namespace {
 
 using PositionReader = void (*)(LWMeshInfoID, LWPntID, LWFVector);
 
-inline Vector3 readPoint(LWMeshInfoID mesh, PositionReader read, LWPntID point) {
+constexpr int kBatch = 16;
+
+// The three corners that decide a polygon's normal: its first vertex and
+// the two next to it in vertex order, read in that order.
+struct Corners {
+    double p0[3], p1[3], pL[3]; // left unset for a degenerate polygon
+    bool degenerate;
+};
+
+inline void readPoint(LWMeshInfoID mesh, PositionReader read, LWPntID point, double out[3]) {
     LWFVector pos = {0.0f, 0.0f, 0.0f};
     read(mesh, point, pos);
-    return Vector3::fromFloats(pos);
+    out[0] = static_cast<double>(pos[0]);
+    out[1] = static_cast<double>(pos[1]);
+    out[2] = static_cast<double>(pos[2]);
+}
+
+inline void readCorners(LWMeshInfoID mesh, PositionReader read, LWPolID polygon, Corners &c) {
+    const int n = mesh->polSize(mesh, polygon);
+    c.degenerate = n < 3;
+    if (c.degenerate)
+        return;
+    readPoint(mesh, read, mesh->polVertex(mesh, polygon, 0), c.p0);
+    readPoint(mesh, read, mesh->polVertex(mesh, polygon, 1), c.p1);
+    readPoint(mesh, read, mesh->polVertex(mesh, polygon, n - 1), c.pL);
+}
+
+inline Vector3 normalOf(const Corners &c) {
+    if (c.degenerate)
+        return {};
+    const Vector3 p0 = Vector3::fromArray(c.p0);
+    return normalized(cross(Vector3::fromArray(c.p1) - p0, Vector3::fromArray(c.pL) - p0));
 }
 
 inline Vector3 normalOf(LWMeshInfoID mesh, PositionReader read, LWPolID polygon) {
-    const int n = mesh->polSize(mesh, polygon);
-    if (n < 3)
-        return {};
-    // First vertex and its two neighbours in vertex order, read in that order.
-    const Vector3 p0 = readPoint(mesh, read, mesh->polVertex(mesh, polygon, 0));
-    const Vector3 p1 = readPoint(mesh, read, mesh->polVertex(mesh, polygon, 1));
-    const Vector3 pL = readPoint(mesh, read, mesh->polVertex(mesh, polygon, n - 1));
-    return normalized(cross(p1 - p0, pL - p0));
+    Corners c;
+    readCorners(mesh, read, polygon, c);
+    return normalOf(c);
 }
 
 inline PositionReader readerFor(LWMeshInfoID mesh, bool useOtherPositions) {
@@ -71,21 +94,40 @@ bool smoothedNormal(const LWObjectInfo *objectInfo, const LWShaderAccess &access
     // every slot, so its normal is computed once.
     const Vector3 shaded = normalOf(mesh, read, access.polygon);
 
-    Vector3 acc;
-    for (int k = 0; k < 4; ++k) {
-        const PointPolygonList &list = cache.listFor(access.verts[k]);
-        Vector3 sum = shaded;
-        for (std::int32_t j = 0; j < list.count; ++j) {
-            const LWPolID neighbour = list.polys[j];
-            if (neighbour == access.polygon)
-                continue;
-            const Vector3 n = normalOf(mesh, read, neighbour);
+    // The host's reads for a batch of neighbours, across the four slots,
+    // come first and their arithmetic after, so that the normals' square
+    // roots and divisions run side by side instead of each one waiting
+    // between host calls. The host sees the same calls in the same order,
+    // and every slot adds its neighbours in list order.
+    Vector3 sums[4] = {shaded, shaded, shaded, shaded};
+    Corners batch[kBatch];
+    int batchSlot[kBatch];
+    int gathered = 0;
+    const auto addBatch = [&] {
+        for (int b = 0; b < gathered; ++b) {
+            const Vector3 n = normalOf(batch[b]);
             // Strictly within the angle: a neighbour exactly at it stays out.
             if (dot(shaded, n) > limit)
-                sum += n;
+                sums[batchSlot[b]] += n;
         }
-        acc += static_cast<double>(access.weights[k]) * normalized(sum);
+        gathered = 0;
+    };
+    for (int k = 0; k < 4; ++k) {
+        const PointPolygonList &list = cache.listFor(access.verts[k]);
+        for (std::int32_t j = 0; j < list.count; ++j) {
+            if (list.polys[j] == access.polygon)
+                continue;
+            if (gathered == kBatch)
+                addBatch();
+            batchSlot[gathered] = k;
+            readCorners(mesh, read, list.polys[j], batch[gathered++]);
+        }
     }
+    addBatch();
+
+    Vector3 acc;
+    for (int k = 0; k < 4; ++k)
+        acc += static_cast<double>(access.weights[k]) * normalized(sums[k]);
 
     hold.release();
     out = normalized(acc);
