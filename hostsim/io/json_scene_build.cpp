@@ -7,7 +7,7 @@
 #include "host/module.h"
 #include "hostsim/host.h"
 #include "hostsim/io/block_io.h"
-#include "hostsim/io/scene_mesh_files.h"
+#include "hostsim/io/obj_loader.h"
 #include "hostsim/module_loader.h"
 #include "hostsim/scene/deformers.h"
 #include "hostsim/scene/panels.h"
@@ -37,7 +37,7 @@ bool sameTopology(const Mesh &a, const Mesh &b) {
 
 Mesh loadMesh(const SceneSpec &spec, const std::string &where, const std::string &path) {
     try {
-        return loadSceneMesh(path);
+        return loadObjMesh(path);
     } catch (const std::exception &e) {
         fail(spec, where, e.what());
     }
