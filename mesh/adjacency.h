@@ -3,12 +3,12 @@
 //
 // Layout: the points that the build met are kept in one array with their
 // lists, in the order in which the scan first met them, and every list's
-// polygons live in one arena, so a build makes a handful of
-// allocations instead of one per point. An open hash of indices into the key
-// array answers lookups; it keeps neighbouring handles in neighbouring slots,
-// so the scans and the lookups of nearby spots stay within a few cache lines.
-// Points looked up after the build that it never met get an empty list of
-// their own, kept aside in an ordered map so that the built arrays never move
+// polygons live in one arena, so a build makes a handful of allocations
+// instead of one per point. An open hash of indices into that array answers
+// lookups; it keeps neighbouring handles in neighbouring slots, so the scans
+// and the lookups of nearby spots stay within a few cache lines. Points
+// looked up after the build that it never met get an empty list of their
+// own, kept aside in an ordered map so that the built arrays never move
 // (lists handed out stay valid).
 //
 // Nothing here locks: every caller holds ShadeLock.
