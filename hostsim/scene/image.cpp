@@ -1,5 +1,7 @@
 #include "hostsim/scene/image.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include <OpenImageIO/imageio.h>
@@ -81,6 +83,11 @@ std::string imageNameForFile(const std::string &filename) {
 
 bool readImageFile(const std::string &filename, Image &image) {
     if (filename.empty())
+        return false;
+    // Only regular files: a scene (or a damaged one) may name a device or a
+    // pipe, whose reading could block or never end.
+    struct stat st {};
+    if (stat(filename.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     // Colours are kept as stored (not multiplied by alpha): layers composite
     // a texel's colour by its alpha themselves.
