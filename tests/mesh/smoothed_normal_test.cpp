@@ -8,6 +8,8 @@
 #include <cmath>
 #include <map>
 
+#include "host/services.h"
+#include "hostsim/host.h"
 #include "hostsim/scene/mesh_builders.h"
 #include "mesh/adjacency.h"
 #include "tests/support/fake_mesh.h"
@@ -300,4 +302,56 @@ TEST_F(SmoothedNormalTest, RequestReadsTheShadedPolygonOnceAndEveryNeighbourPerS
     // the corner quads once.
     EXPECT_EQ(Probe::polSizeCalls[FakeMesh::polygon(1)], 2);
     EXPECT_EQ(Probe::polSizeCalls[FakeMesh::polygon(0)], 1);
+}
+
+// Through the stand-in host's own object info: one cache per object, shared
+// by all its surfaces, and smoothing that crosses surface borders because
+// the cache knows objects, not surfaces.
+TEST(SmoothedNormalHost, OneCachePerObjectAcrossItsSurfaces) {
+    releaseAdjacencyCaches();
+    hostsim::Host host;
+    hostsim::Object &boxObject = host.scene().addObject("Box");
+    boxObject.mesh() = hostsim::makeBox({2, 2, 2});
+    const char *faceSurfaces[6] = {"Left", "Right", "Bottom", "Top", "Back", "Front"};
+    for (int f = 0; f < 6; ++f)
+        boxObject.mesh().polygons[static_cast<size_t>(f)].surface = faceSurfaces[f];
+    hostsim::Object &plate = host.scene().addObject("Plate");
+    plate.mesh() = hostsim::makeGrid(2, 2);
+    const auto *objectInfo =
+        static_cast<const LWObjectInfo *>(hostsim::Host::global()(LWOBJECTINFO_GLOBAL, 0));
+    ASSERT_NE(objectInfo, nullptr);
+
+    const auto spotOn = [](LWItemID object, int polygon, int point) {
+        LWShaderAccess access{};
+        access.objID = object;
+        access.polygon = hostsim::polygonHandle(polygon);
+        access.verts[0] = hostsim::pointHandle(point);
+        access.weights[0] = 1.0f;
+        return access;
+    };
+    // The +x +y +z corner seen from the +z face ("Front") and from the +x
+    // face ("Right"): both smooth over the faces of the other surfaces.
+    Vector3 fromFront, fromRight, onPlate;
+    ASSERT_TRUE(smoothedNormal(objectInfo, spotOn(boxObject.id(), 5, 7), 1.6, false, fromFront));
+    ObjectAdjacency *boxCache = adjacencyRegistry.lookup(boxObject.id());
+    ASSERT_NE(boxCache, nullptr);
+    ASSERT_TRUE(smoothedNormal(objectInfo, spotOn(boxObject.id(), 1, 7), 1.6, true, fromRight));
+    expectNear(fromFront, {kInvSqrt3, kInvSqrt3, kInvSqrt3});
+    expectNear(fromRight, {kInvSqrt3, kInvSqrt3, kInvSqrt3});
+    EXPECT_EQ(adjacencyRegistry.size(), 1u);
+    EXPECT_EQ(adjacencyRegistry.lookup(boxObject.id()), boxCache);
+
+    ASSERT_TRUE(smoothedNormal(objectInfo, spotOn(plate.id(), 0, 4), 0.5, false, onPlate));
+    EXPECT_EQ(onPlate, Vector3(0, 0, 1));
+    EXPECT_EQ(adjacencyRegistry.size(), 2u);
+    EXPECT_NE(adjacencyRegistry.lookup(plate.id()), boxCache);
+    EXPECT_EQ(adjacencyRegistry.lookup(plate.id())->listFor(hostsim::pointHandle(4)).count, 4);
+
+    // A light is no object: no mesh info, no cache.
+    hostsim::Light &light = host.scene().addLight("Key", LWLIGHT_DISTANT);
+    Vector3 untouched{1, 2, 3};
+    EXPECT_FALSE(smoothedNormal(objectInfo, spotOn(light.id(), 0, 0), 0.5, false, untouched));
+    EXPECT_EQ(untouched, Vector3(1, 2, 3));
+    EXPECT_EQ(adjacencyRegistry.size(), 2u);
+    releaseAdjacencyCaches();
 }
