@@ -35,8 +35,17 @@ Vec3 polygonNormal(const std::vector<Vec3> &positions, const std::vector<int> &v
     return unit(n);
 }
 
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer cannot follow the uninstrumented TBB that Embree
+// builds its hierarchy with; building on the calling thread alone keeps
+// Embree's own memory from passing between threads it cannot see.
+constexpr const char *kDeviceConfig = "threads=1";
+#else
+constexpr const char *kDeviceConfig = nullptr;
+#endif
+
 RayScene::RayScene(Scene &scene) : scene_(scene) {
-    device_ = rtcNewDevice(nullptr);
+    device_ = rtcNewDevice(kDeviceConfig);
     if (!device_)
         throw std::runtime_error("the ray tracing device could not be created");
 }

@@ -1,10 +1,5 @@
 #include "hostsim/render/renderer.h"
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/blocked_range2d.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -14,6 +9,7 @@
 
 #include "hostsim/render/camera.h"
 #include "hostsim/render/lighting.h"
+#include "hostsim/render/parallel.h"
 #include "hostsim/render/progress.h"
 #include "hostsim/render/ray_scene.h"
 #include "hostsim/render/render_state.h"
@@ -149,11 +145,6 @@ void shadeSpot(Scene &scene, const RenderSettings &settings, const RenderSession
         out[c] = static_cast<float>(rgb[static_cast<size_t>(c)]);
 }
 
-template <typename Body> void inArena(int threads, Body &&body) {
-    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
-    arena.execute(body);
-}
-
 // Grows the covered texels of a bake outwards, each new texel the mean of
 // its covered neighbours, so that filtering at island edges reads no
 // background.
@@ -227,34 +218,33 @@ RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings 
     const int tilesX = (settings.width + kTile - 1) / kTile;
     const int tilesY = (settings.height + kTile - 1) / kTile;
     ProgressBar bar("render", static_cast<long>(tilesX) * tilesY, settings.progress);
-    inArena(settings.threads, [&] {
-        tbb::parallel_for(tbb::blocked_range2d<int>(0, tilesY, 1, 0, tilesX, 1),
-                          [&](const tbb::blocked_range2d<int> &r) {
-            const CurrentRender current(&state);
-            for (int ty = r.rows().begin(); ty != r.rows().end(); ++ty)
-                for (int tx = r.cols().begin(); tx != r.cols().end(); ++tx) {
-                    const int y1 = std::min(settings.height, (ty + 1) * kTile);
-                    const int x1 = std::min(settings.width, (tx + 1) * kTile);
-                    for (int y = ty * kTile; y < y1; ++y)
-                        for (int x = tx * kTile; x < x1; ++x) {
-                            Vec3 origin, dir;
-                            lens.ray(x + 0.5, y + 0.5, origin, dir);
-                            const auto hit = rays.intersect(
-                                origin, dir, 0.0, std::numeric_limits<double>::infinity());
-                            if (!hit)
-                                continue; // background stays black and transparent
-                            LWShaderAccess access =
-                                hitAccess(rays, *hit, origin, dir,
-                                          hit->t * lens.pixelAngle(), x, y);
-                            const WorldMesh &wm = rays.meshes()[static_cast<size_t>(hit->mesh)];
-                            const Surface *surface = wm.surfaces[static_cast<size_t>(
-                                wm.triangles[static_cast<size_t>(hit->triangle)].polygon)];
-                            shadeSpot(scene, settings, session, surface, access,
-                                      {-dir[0], -dir[1], -dir[2]}, tracker, image.at(x, y));
-                        }
-                    bar.advance();
+    // One chunk is one tile.
+    parallelChunks(static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY), 1, settings.threads,
+                   [&](size_t begin, size_t end) {
+        const CurrentRender current(&state);
+        for (size_t tile = begin; tile != end; ++tile) {
+            const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX));
+            const int ty = static_cast<int>(tile / static_cast<size_t>(tilesX));
+            const int y1 = std::min(settings.height, (ty + 1) * kTile);
+            const int x1 = std::min(settings.width, (tx + 1) * kTile);
+            for (int y = ty * kTile; y < y1; ++y)
+                for (int x = tx * kTile; x < x1; ++x) {
+                    Vec3 origin, dir;
+                    lens.ray(x + 0.5, y + 0.5, origin, dir);
+                    const auto hit =
+                        rays.intersect(origin, dir, 0.0, std::numeric_limits<double>::infinity());
+                    if (!hit)
+                        continue; // background stays black and transparent
+                    LWShaderAccess access =
+                        hitAccess(rays, *hit, origin, dir, hit->t * lens.pixelAngle(), x, y);
+                    const WorldMesh &wm = rays.meshes()[static_cast<size_t>(hit->mesh)];
+                    const Surface *surface = wm.surfaces[static_cast<size_t>(
+                        wm.triangles[static_cast<size_t>(hit->triangle)].polygon)];
+                    shadeSpot(scene, settings, session, surface, access,
+                              {-dir[0], -dir[1], -dir[2]}, tracker, image.at(x, y));
                 }
-        });
+            bar.advance();
+        }
     });
     if (range)
         *range = tracker.result();
@@ -306,32 +296,30 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
     RenderImage image(size, size);
     RangeTracker tracker;
     ProgressBar bar("bake", static_cast<long>(texels.size()), settings.progress);
-    inArena(settings.threads, [&] {
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, texels.size(), 256),
-                          [&](const tbb::blocked_range<size_t> &r) {
-            const CurrentRender current(&state);
-            for (size_t i = r.begin(); i != r.end(); ++i) {
-                const UVTexel &t = texels[i];
-                SpotRequest request;
-                request.polygon = t.polygon;
-                request.vertexWeights = t.weights;
-                request.spotSize = texelSize[static_cast<size_t>(t.polygon)];
-                request.sx = t.x;
-                request.sy = t.y;
-                const size_t builder = static_cast<size_t>(wm.builderOf[static_cast<size_t>(t.polygon)]);
-                LWShaderAccess access = wm.builders[builder]->build(request);
-                // A baking camera looks straight down the normal from one unit away.
-                for (int c = 0; c < 3; ++c)
-                    access.raySource[c] = access.wPos[c] + access.wNorm[c];
-                access.rayLength = 1.0;
-                access.cosine = 1.0;
-                installRayFunctions(access);
-                const Vec3 toViewer = {access.wNorm[0], access.wNorm[1], access.wNorm[2]};
-                shadeSpot(scene, settings, session, wm.surfaces[static_cast<size_t>(t.polygon)],
-                          access, toViewer, tracker, image.at(t.x, t.y));
-            }
-            bar.advance(static_cast<long>(r.size()));
-        });
+    parallelChunks(texels.size(), 256, settings.threads, [&](size_t begin, size_t end) {
+        const CurrentRender current(&state);
+        for (size_t i = begin; i != end; ++i) {
+            const UVTexel &t = texels[i];
+            SpotRequest request;
+            request.polygon = t.polygon;
+            request.vertexWeights = t.weights;
+            request.spotSize = texelSize[static_cast<size_t>(t.polygon)];
+            request.sx = t.x;
+            request.sy = t.y;
+            const size_t builder =
+                static_cast<size_t>(wm.builderOf[static_cast<size_t>(t.polygon)]);
+            LWShaderAccess access = wm.builders[builder]->build(request);
+            // A baking camera looks straight down the normal from one unit away.
+            for (int c = 0; c < 3; ++c)
+                access.raySource[c] = access.wPos[c] + access.wNorm[c];
+            access.rayLength = 1.0;
+            access.cosine = 1.0;
+            installRayFunctions(access);
+            const Vec3 toViewer = {access.wNorm[0], access.wNorm[1], access.wNorm[2]};
+            shadeSpot(scene, settings, session, wm.surfaces[static_cast<size_t>(t.polygon)],
+                      access, toViewer, tracker, image.at(t.x, t.y));
+        }
+        bar.advance(static_cast<long>(end - begin));
     });
     padIslands(image, settings.padding);
     if (range)
