@@ -5,8 +5,9 @@
 //    nanoseconds and live bytes per polygon-vertex use.
 //  - Request: smoothedNormal against a loop that makes only the same host
 //    calls (the floor).
-// The "ratio" counter of each measured case is its time (or bytes) over the
-// baseline's; below 1 is faster (or smaller).
+// Each case runs the baseline and the measured code in turn within every
+// iteration; "ratio" is the measured time over the baseline's (bytes_ratio
+// the same for live heap bytes), so below 1 is faster (or smaller).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -58,9 +59,6 @@ const Grid &gridOf(int quads) {
     return found->second;
 }
 
-// Baseline figures by grid size, filled by the baseline cases that run first.
-std::map<int, double> baselineNsPerUse, baselineBytesPerUse, floorNsPerRequest;
-
 // ---- Build -------------------------------------------------------------------
 
 using PlainMap = std::unordered_map<LWPntID, std::vector<LWPolID>>;
@@ -96,50 +94,41 @@ void plainBuild(LWMeshInfoID mesh, PlainMap &map) {
         &scan);
 }
 
-void BM_BuildBaseline(benchmark::State &state) {
+// One iteration builds both ways, in turn, so that the ratio compares runs
+// made under the same machine load.
+void BM_Build(benchmark::State &state) {
     const int quads = static_cast<int>(state.range(0));
     const Grid &grid = gridOf(quads);
     LWMeshInfoID mesh = hostsim::createMeshInfo(grid.mesh, true);
-    double ns = 0, bytes = 0;
+    double baselineNs = 0, cacheNs = 0, baselineBytes = 0, cacheBytes = 0;
     for (auto _ : state) {
-        const long long before = heapInUse();
-        const auto start = Clock::now();
-        PlainMap map;
-        plainBuild(mesh, map);
-        ns += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-        bytes = static_cast<double>(heapInUse() - before);
-        benchmark::DoNotOptimize(map);
+        {
+            const long long before = heapInUse();
+            const auto start = Clock::now();
+            PlainMap map;
+            plainBuild(mesh, map);
+            baselineNs += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+            baselineBytes = static_cast<double>(heapInUse() - before);
+            benchmark::DoNotOptimize(map);
+        }
+        {
+            const long long before = heapInUse();
+            const auto start = Clock::now();
+            ondle::ObjectAdjacency cache(nullptr);
+            cache.build(mesh);
+            cacheNs += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+            cacheBytes = static_cast<double>(heapInUse() - before);
+            benchmark::DoNotOptimize(cache);
+        }
     }
     mesh->destroy(mesh);
-    const double iterations = static_cast<double>(state.iterations());
-    baselineNsPerUse[quads] = ns / iterations / grid.uses;
-    baselineBytesPerUse[quads] = bytes / grid.uses;
-    state.counters["ns_per_use"] = baselineNsPerUse[quads];
-    state.counters["bytes_per_use"] = baselineBytesPerUse[quads];
-}
-
-void BM_BuildAdjacency(benchmark::State &state) {
-    const int quads = static_cast<int>(state.range(0));
-    const Grid &grid = gridOf(quads);
-    LWMeshInfoID mesh = hostsim::createMeshInfo(grid.mesh, true);
-    double ns = 0, bytes = 0, ownBytes = 0;
-    for (auto _ : state) {
-        const long long before = heapInUse();
-        const auto start = Clock::now();
-        ondle::ObjectAdjacency cache(nullptr);
-        cache.build(mesh);
-        ns += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-        bytes = static_cast<double>(heapInUse() - before);
-        ownBytes = static_cast<double>(cache.memoryBytes());
-        benchmark::DoNotOptimize(cache);
-    }
-    mesh->destroy(mesh);
-    const double nsPerUse = ns / static_cast<double>(state.iterations()) / grid.uses;
-    state.counters["ns_per_use"] = nsPerUse;
-    state.counters["bytes_per_use"] = bytes / grid.uses;
-    state.counters["own_bytes_per_use"] = ownBytes / grid.uses;
-    state.counters["ratio"] = nsPerUse / baselineNsPerUse[quads];
-    state.counters["bytes_ratio"] = bytes / grid.uses / baselineBytesPerUse[quads];
+    const double uses = static_cast<double>(state.iterations()) * grid.uses;
+    state.counters["baseline_ns_per_use"] = baselineNs / uses;
+    state.counters["ns_per_use"] = cacheNs / uses;
+    state.counters["ratio"] = cacheNs / baselineNs;
+    state.counters["baseline_bytes_per_use"] = baselineBytes / grid.uses;
+    state.counters["bytes_per_use"] = cacheBytes / grid.uses;
+    state.counters["bytes_ratio"] = cacheBytes / baselineBytes;
 }
 
 // ---- Request -----------------------------------------------------------------
@@ -209,15 +198,22 @@ inline void touchPolygon(LWMeshInfoID mesh, LWPolID polygon, float *sink) {
     }
 }
 
-void BM_RequestFloor(benchmark::State &state) {
+// One iteration makes a run of requests each way: the floor's bare host
+// calls, then smoothedNormal.
+void BM_Request(benchmark::State &state) {
     const int quads = static_cast<int>(state.range(0));
     RequestSetup &s = setupOf(quads);
+    ondle::releaseAdjacencyCaches();
+    ondle::Vector3 out;
+    ondle::smoothedNormal(s.objectInfo, s.spots[0], 0.5, true, out); // builds the cache
+    constexpr int kRun = 256;
     std::size_t i = 0;
     float sink[3] = {0, 0, 0};
-    double ns = 0;
+    double floorNs = 0, requestNs = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        for (int r = 0; r < 64; ++r, i = (i + 1) % s.spots.size()) {
+        const std::size_t first = i;
+        auto start = Clock::now();
+        for (int r = 0; r < kRun; ++r, i = (i + 1) % s.spots.size()) {
             const LWShaderAccess &a = s.spots[i];
             LWMeshInfoID mesh = s.objectInfo->meshInfo(a.objID, 1);
             touchPolygon(mesh, a.polygon, sink);
@@ -227,49 +223,32 @@ void BM_RequestFloor(benchmark::State &state) {
                         touchPolygon(mesh, p, sink);
             mesh->destroy(mesh);
         }
-        ns += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        floorNs += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
         benchmark::DoNotOptimize(sink);
-    }
-    floorNsPerRequest[quads] = ns / static_cast<double>(state.iterations()) / 64.0;
-    state.counters["ns_per_request"] = floorNsPerRequest[quads];
-}
-
-void BM_RequestSmoothedNormal(benchmark::State &state) {
-    const int quads = static_cast<int>(state.range(0));
-    RequestSetup &s = setupOf(quads);
-    ondle::releaseAdjacencyCaches();
-    ondle::Vector3 out;
-    ondle::smoothedNormal(s.objectInfo, s.spots[0], 0.5, true, out); // builds the cache
-    std::size_t i = 0;
-    double ns = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        for (int r = 0; r < 64; ++r, i = (i + 1) % s.spots.size())
+        // The other half of the spots, so that neither side finds the mesh
+        // data that the other has just brought into the caches; over the
+        // iterations both sides meet every spot.
+        i = (first + s.spots.size() / 2) % s.spots.size();
+        start = Clock::now();
+        for (int r = 0; r < kRun; ++r, i = (i + 1) % s.spots.size())
             ondle::smoothedNormal(s.objectInfo, s.spots[i], 0.5, true, out);
-        ns += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        requestNs += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
         benchmark::DoNotOptimize(out);
+        i = (first + kRun) % s.spots.size();
     }
     ondle::releaseAdjacencyCaches();
-    const double perRequest = ns / static_cast<double>(state.iterations()) / 64.0;
-    state.counters["ns_per_request"] = perRequest;
-    state.counters["ratio"] = perRequest / floorNsPerRequest[quads];
+    const double requests = static_cast<double>(state.iterations()) * kRun;
+    state.counters["floor_ns_per_request"] = floorNs / requests;
+    state.counters["ns_per_request"] = requestNs / requests;
+    state.counters["ratio"] = requestNs / floorNs;
 }
 
-// Each baseline runs right before the case measured against it.
 void registerAll() {
-    for (int quads : {10000, 100000, 1000000}) {
-        benchmark::RegisterBenchmark("Build/baseline_unordered_map", BM_BuildBaseline)
-            ->Arg(quads)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("Build/adjacency", BM_BuildAdjacency)
-            ->Arg(quads)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("Request/floor_host_calls", BM_RequestFloor)->Arg(quads);
-        benchmark::RegisterBenchmark("Request/smoothedNormal", BM_RequestSmoothedNormal)
-            ->Arg(quads);
-    }
+    for (int quads : {10000, 100000, 1000000})
+        benchmark::RegisterBenchmark("Build", BM_Build)->Arg(quads)->Unit(benchmark::kMillisecond);
+    for (int quads : {10000, 100000, 1000000})
+        benchmark::RegisterBenchmark("Request", BM_Request)->Arg(quads);
 }
-
 } // namespace
 
 int main(int argc, char **argv) {

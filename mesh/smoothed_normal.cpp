@@ -22,9 +22,13 @@ struct Corners {
 inline void readPoint(LWMeshInfoID mesh, PositionReader read, LWPntID point, double out[3]) {
     LWFVector pos = {0.0f, 0.0f, 0.0f};
     read(mesh, point, pos);
-    out[0] = static_cast<double>(pos[0]);
-    out[1] = static_cast<double>(pos[1]);
-    out[2] = static_cast<double>(pos[2]);
+    // One load per float, as the host stored them: a wider load that spans
+    // several of the host's just-made stores waits for all of them to reach
+    // memory instead of taking the values straight from the stores.
+    const volatile float *stored = pos;
+    out[0] = static_cast<double>(stored[0]);
+    out[1] = static_cast<double>(stored[1]);
+    out[2] = static_cast<double>(stored[2]);
 }
 
 inline void readCorners(LWMeshInfoID mesh, PositionReader read, LWPolID polygon, Corners &c) {
@@ -88,6 +92,12 @@ bool smoothedNormal(const LWObjectInfo *objectInfo, const LWShaderAccess &access
     MeshInfoHold hold(mesh);
 
     ObjectAdjacency &cache = adjacencyFor(mesh, access.objID);
+    // The four lookups are independent, and so is the shaded polygon's
+    // normal: made first and together, their memory reads overlap instead of
+    // each waiting behind the host calls before it.
+    const PointPolygonList *lists[4];
+    for (int k = 0; k < 4; ++k)
+        lists[k] = &cache.listFor(access.verts[k]);
     const PositionReader read = readerFor(mesh, useOtherPositions);
     const double limit = std::cos(smoothingAngle);
     // The shaded polygon is the reference of every angle test and counts in
@@ -113,7 +123,7 @@ bool smoothedNormal(const LWObjectInfo *objectInfo, const LWShaderAccess &access
         gathered = 0;
     };
     for (int k = 0; k < 4; ++k) {
-        const PointPolygonList &list = cache.listFor(access.verts[k]);
+        const PointPolygonList &list = *lists[k];
         for (std::int32_t j = 0; j < list.count; ++j) {
             if (list.polys[j] == access.polygon)
                 continue;
