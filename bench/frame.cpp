@@ -35,17 +35,19 @@ struct Fixture {
 
     Fixture() {
         const std::string examples = std::string(ONDLE_SOURCE_DIR) + "/examples/";
-        mapFile = fs::temp_directory_path() / ("ondle-bench-map-" + std::to_string(getpid()) + ".png");
+        mapFile =
+            fs::temp_directory_path() / ("ondle-bench-map-" + std::to_string(getpid()) + ".png");
         {
             Host bakeHost;
             LoadedModule bakeModule(ONDLE_MODULE_PATH);
-            BuiltScene bake = buildScene(parseSceneFile(examples + "cylinder_bake.json"), bakeHost,
-                                         bakeModule);
+            BuiltScene bake =
+                buildScene(parseSceneFile(examples + "cylinder_bake.json"), bakeHost, bakeModule);
             RenderSettings s;
             s.pass = Pass::Surface;
             s.shaders = moduleShaderCalls();
-            writeImage(mapFile.string(),
-                       bakeObject(bakeHost.scene(), *bakeHost.scene().objectByName("Cylinder"), 512, s));
+            writeImage(
+                mapFile.string(),
+                bakeObject(bakeHost.scene(), *bakeHost.scene().objectByName("Cylinder"), 512, s));
             bake.shaders.clear();
             removeShaders(bakeHost.scene());
         }

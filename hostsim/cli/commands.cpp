@@ -86,8 +86,8 @@ private:
 Pass passFrom(const std::string &name) {
     const auto pass = passByName(name);
     if (!pass)
-        throw CommandError{kExitBadInput, "unknown pass \"" + name +
-                                              "\" (use color, normal, surface or input)"};
+        throw CommandError{kExitBadInput,
+                           "unknown pass \"" + name + "\" (use color, normal, surface or input)"};
     return *pass;
 }
 
@@ -203,9 +203,9 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
             std::string names;
             for (const auto &o : session.scene().objects)
                 names += (names.empty() ? "\"" : ", \"") + o->name + "\"";
-            throw CommandError{kExitBadInput, options.scene + ": no object is named \"" +
-                                                  options.object + "\"" +
-                                                  (names.empty() ? "" : " (there are " + names + ")")};
+            throw CommandError{kExitBadInput,
+                               options.scene + ": no object is named \"" + options.object + "\"" +
+                                   (names.empty() ? "" : " (there are " + names + ")")};
         }
         if (!object->mesh().hasUVs())
             throw CommandError{kExitBadInput, options.scene + ": object \"" + options.object +
@@ -213,7 +213,8 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         // An object-space map holds the rest pose's normals: bake undeformed.
         object->mesh().otherPositions.clear();
         InputRange range;
-        const RenderImage image = bakeObject(session.scene(), *object, options.size, settings, &range);
+        const RenderImage image =
+            bakeObject(session.scene(), *object, options.size, settings, &range);
         noteRange(common, settings.input, range);
         write(options.output, image, options.depth);
         session.saveIfAsked(common);
@@ -231,8 +232,8 @@ int runPanel(const CommonOptions &common, const PanelOptions &options) {
                                    "the module offers no shader \"" + options.server + "\""};
             Surface &surface = session.scene().addSurface("Default", "");
             std::string error;
-            auto slot = addShader(surface, activateShaderHandler(session.module(), options.server),
-                                  &error);
+            auto slot =
+                addShader(surface, activateShaderHandler(session.module(), options.server), &error);
             if (!slot)
                 throw CommandError{kExitModule, "the shader could not be created" +
                                                     (error.empty() ? "" : ": " + error)};
@@ -253,8 +254,7 @@ int runPanel(const CommonOptions &common, const PanelOptions &options) {
                 continue;
             const Panel *panel = panelRegistry().find(b.panel);
             std::printf("%s on surface \"%s\"%s%s\n", b.slot->handler->serverName.c_str(),
-                        b.surface->name.c_str(),
-                        b.surface->objectName.empty() ? "" : " of ",
+                        b.surface->name.c_str(), b.surface->objectName.empty() ? "" : " of ",
                         b.surface->objectName.c_str());
             if (panel)
                 std::printf("%s", panelText(*panel).c_str());

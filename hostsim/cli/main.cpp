@@ -70,8 +70,7 @@ int main(int argc, char **argv) {
     bakeCmd->add_option("--size", bake.size, "map width and height in texels")
         ->capture_default_str()
         ->check(CLI::Range(1, 16384));
-    bakeCmd->add_option("-o,--output", bake.output, "the map to write (.png or .exr)")
-        ->required();
+    bakeCmd->add_option("-o,--output", bake.output, "the map to write (.png or .exr)")->required();
     bakeCmd->add_option("--pass", bake.pass, "surface (default), color, normal or input")
         ->capture_default_str();
     bakeCmd->add_option("--input", bake.input, "the gradient input of the input pass");

@@ -133,8 +133,8 @@ private:
     const std::string &file_;
 };
 
-constexpr double kBig = 1e9;      // positions and the like
-constexpr double kColour = 1e3;   // colours and intensities may exceed 1
+constexpr double kBig = 1e9;    // positions and the like
+constexpr double kColour = 1e3; // colours and intensities may exceed 1
 
 std::string resolve(const std::string &folder, const std::string &path) {
     if (path.empty() || path[0] == '/' || folder.empty())
@@ -237,7 +237,8 @@ LayerSpec readLayer(const Node &n) {
         l.uvMap = n.text("uvMap", "");
         l.position = n.vec3("position", l.position, -kBig, kBig);
         l.size = n.vec3("size", l.size, 1e-9, kBig);
-        n.allowOnly({"type", "image", "projection", "axis", "uvMap", "position", "size", "opacity"});
+        n.allowOnly(
+            {"type", "image", "projection", "axis", "uvMap", "position", "size", "opacity"});
     } else if (l.type == "constant") {
         n.allowOnly({"type", "color", "opacity"});
         l.color = n.vec3("color", l.color, -kColour, kColour);
@@ -279,8 +280,8 @@ ShaderSpec readShader(const Node &n) {
 }
 
 SurfaceSpec readSurface(const Node &n) {
-    n.allowOnly({"name", "object", "color", "diffuse", "specular", "glossiness",
-                 "smoothingAngle", "shaders"});
+    n.allowOnly({"name", "object", "color", "diffuse", "specular", "glossiness", "smoothingAngle",
+                 "shaders"});
     SurfaceSpec s;
     s.name = n.requiredText("name");
     s.object = n.requiredText("object");
@@ -316,12 +317,12 @@ SceneSpec parseSceneText(const std::string &text, const std::string &file,
         // A number too large for a double, and the like: no position is known.
         std::string why = e.what();
         const auto bracket = why.find("] ");
-        throw SceneFileError(file + ": bad JSON: " +
-                             (bracket == std::string::npos ? why : why.substr(bracket + 2)));
+        throw SceneFileError(
+            file + ": bad JSON: " + (bracket == std::string::npos ? why : why.substr(bracket + 2)));
     }
     const Node root(doc, "", file);
-    root.allowOnly({"camera", "ambient", "time", "frame", "lights", "images", "objects",
-                    "surfaces"});
+    root.allowOnly(
+        {"camera", "ambient", "time", "frame", "lights", "images", "objects", "surfaces"});
     SceneSpec spec;
     spec.file = file;
     if (root.has("camera"))

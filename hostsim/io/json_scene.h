@@ -69,15 +69,15 @@ struct GradientKeySpec {
 };
 
 struct LayerSpec {
-    std::string type; // "image", "constant" or "gradient"
-    std::string image; // image layers: the name of an entry of "images"
+    std::string type;              // "image", "constant" or "gradient"
+    std::string image;             // image layers: the name of an entry of "images"
     std::string projection = "uv"; // "uv" or "planar"
     int axis = 2;
     std::string uvMap;
     Vec3 position{0, 0, 0};
     Vec3 size{1, 1, 1};
-    Vec3 color{1, 1, 1};    // constant layers
-    std::string input;      // gradient layers: the input's name
+    Vec3 color{1, 1, 1}; // constant layers
+    std::string input;   // gradient layers: the input's name
     std::vector<GradientKeySpec> keys;
     double opacity = 1.0;
 };

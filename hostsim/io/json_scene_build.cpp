@@ -96,10 +96,11 @@ void addLayers(const SceneSpec &spec, const ShaderSpec &shader, Scene &scene, LW
     }
 }
 
-BuiltShader addShaderFromSpec(const SceneSpec &spec, const ShaderSpec &s, Surface &surface,
-                              Scene &scene, const LoadedModule &module,
-                              std::map<std::string, std::shared_ptr<const ShaderHandlerRecord>> &handlers,
-                              const std::map<std::string, Image *> &images) {
+BuiltShader
+addShaderFromSpec(const SceneSpec &spec, const ShaderSpec &s, Surface &surface, Scene &scene,
+                  const LoadedModule &module,
+                  std::map<std::string, std::shared_ptr<const ShaderHandlerRecord>> &handlers,
+                  const std::map<std::string, Image *> &images) {
     if (!module.find(LWSHADER_HCLASS, s.server))
         fail(spec, s.where + ".server", "the module offers no shader \"" + s.server + "\"");
     auto &handler = handlers[s.server];
@@ -115,7 +116,8 @@ BuiltShader addShaderFromSpec(const SceneSpec &spec, const ShaderSpec &s, Surfac
     std::string error;
     built.slot = addShader(surface, handler, &error);
     if (!built.slot)
-        fail(spec, s.where, "the shader could not be created" + (error.empty() ? "" : ": " + error));
+        fail(spec, s.where,
+             "the shader could not be created" + (error.empty() ? "" : ": " + error));
 
     Panel *panel = nullptr;
     if (module.find(LWSHADER_ICLASS, s.server)) {

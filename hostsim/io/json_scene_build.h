@@ -24,8 +24,8 @@ class LoadedModule;
 struct BuiltShader {
     std::shared_ptr<ShaderSlot> slot;
     Surface *surface = nullptr;
-    LWXPanelID panel = nullptr;  // the interface's panel, null without one
-    LWVParmID vparam = nullptr;  // the parameter its percentage control edits, or null
+    LWXPanelID panel = nullptr; // the interface's panel, null without one
+    LWVParmID vparam = nullptr; // the parameter its percentage control edits, or null
 };
 
 struct BuiltScene {

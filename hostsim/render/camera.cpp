@@ -38,18 +38,25 @@ std::vector<UVTexel> rasterizeUVLayout(const Mesh &mesh, int size) {
                 tx[c] = static_cast<double>(poly.uvs[corner[c]][0]) * size;
                 ty[c] = (1.0 - static_cast<double>(poly.uvs[corner[c]][1])) * size;
             }
-            const double area = (tx[1] - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (ty[1] - ty[0]);
+            const double area =
+                (tx[1] - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (ty[1] - ty[0]);
             if (std::fabs(area) < 1e-12)
                 continue; // no texel centre can lie in a triangle without area
-            const int x0 = std::max(0, static_cast<int>(std::floor(std::min({tx[0], tx[1], tx[2]}))));
-            const int x1 = std::min(size - 1, static_cast<int>(std::ceil(std::max({tx[0], tx[1], tx[2]}))));
-            const int y0 = std::max(0, static_cast<int>(std::floor(std::min({ty[0], ty[1], ty[2]}))));
-            const int y1 = std::min(size - 1, static_cast<int>(std::ceil(std::max({ty[0], ty[1], ty[2]}))));
+            const int x0 =
+                std::max(0, static_cast<int>(std::floor(std::min({tx[0], tx[1], tx[2]}))));
+            const int x1 =
+                std::min(size - 1, static_cast<int>(std::ceil(std::max({tx[0], tx[1], tx[2]}))));
+            const int y0 =
+                std::max(0, static_cast<int>(std::floor(std::min({ty[0], ty[1], ty[2]}))));
+            const int y1 =
+                std::min(size - 1, static_cast<int>(std::ceil(std::max({ty[0], ty[1], ty[2]}))));
             for (int y = y0; y <= y1; ++y)
                 for (int x = x0; x <= x1; ++x) {
                     const double cx = x + 0.5, cy = y + 0.5;
-                    const double b1 = ((cx - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (cy - ty[0])) / area;
-                    const double b2 = ((tx[1] - tx[0]) * (cy - ty[0]) - (cx - tx[0]) * (ty[1] - ty[0])) / area;
+                    const double b1 =
+                        ((cx - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (cy - ty[0])) / area;
+                    const double b2 =
+                        ((tx[1] - tx[0]) * (cy - ty[0]) - (cx - tx[0]) * (ty[1] - ty[0])) / area;
                     const double b0 = 1.0 - b1 - b2;
                     const double slack = -1e-9; // texels on a shared edge belong to one side
                     if (b0 < slack || b1 < slack || b2 < slack)

@@ -7,7 +7,9 @@ namespace hostsim {
 
 namespace {
 
-double dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot(const Vec3 &a, const Vec3 &b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 Vec3 unit(const Vec3 &v) {
     const double len = std::sqrt(dot(v, v));
@@ -25,8 +27,8 @@ Vec3 lightSpot(const Scene &scene, const LWShaderAccess &access, const Vec3 &toV
 
     Vec3 out;
     for (size_t c = 0; c < 3; ++c)
-        out[c] = base[c] * scene.ambientColor[c] * scene.ambientIntensity +
-                 base[c] * access.luminous;
+        out[c] =
+            base[c] * scene.ambientColor[c] * scene.ambientIntensity + base[c] * access.luminous;
     if (!access.illuminate)
         return out;
     for (const auto &light : scene.lights) {
@@ -37,8 +39,8 @@ Vec3 lightSpot(const Scene &scene, const LWShaderAccess &access, const Vec3 &toV
         const double lambert = dot(n, toLight);
         if (lambert <= 0.0)
             continue;
-        const Vec3 half = unit({toLight[0] + toViewer[0], toLight[1] + toViewer[1],
-                                toLight[2] + toViewer[2]});
+        const Vec3 half =
+            unit({toLight[0] + toViewer[0], toLight[1] + toViewer[1], toLight[2] + toViewer[2]});
         const double highlight = std::pow(std::max(0.0, dot(n, half)), exponent);
         for (size_t c = 0; c < 3; ++c)
             out[c] += color[c] * (access.diffuse * lambert * base[c] + access.specular * highlight);

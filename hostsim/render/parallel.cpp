@@ -29,8 +29,9 @@ void parallelChunks(std::size_t count, std::size_t grain, int threads,
 #ifndef HOSTSIM_PLAIN_THREADS
     tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
     arena.execute([&] {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, grain),
-                          [&](const tbb::blocked_range<std::size_t> &r) { body(r.begin(), r.end()); });
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, count, grain),
+            [&](const tbb::blocked_range<std::size_t> &r) { body(r.begin(), r.end()); });
     });
 #else
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());

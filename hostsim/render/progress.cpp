@@ -14,7 +14,9 @@ ProgressBar::~ProgressBar() {
         std::fputc('\n', stderr);
 }
 
-bool ProgressBar::terminalAttached() { return isatty(STDERR_FILENO) == 1; }
+bool ProgressBar::terminalAttached() {
+    return isatty(STDERR_FILENO) == 1;
+}
 
 void ProgressBar::advance(long steps) {
     const long done = done_.fetch_add(steps) + steps;

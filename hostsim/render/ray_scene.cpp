@@ -9,7 +9,9 @@ namespace hostsim {
 
 namespace {
 
-double dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot(const Vec3 &a, const Vec3 &b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 Vec3 unit(const Vec3 &v) {
     const double len = std::sqrt(dot(v, v));
@@ -18,7 +20,9 @@ Vec3 unit(const Vec3 &v) {
     return {v[0] / len, v[1] / len, v[2] / len};
 }
 
-Vec3 widen(const Vec3f &p) { return {p[0], p[1], p[2]}; }
+Vec3 widen(const Vec3f &p) {
+    return {p[0], p[1], p[2]};
+}
 
 } // namespace
 
@@ -169,8 +173,8 @@ std::optional<RayHit> RayScene::intersect(const Vec3 &origin, const Vec3 &direct
     rh.ray.dir_y = static_cast<float>(direction[1]);
     rh.ray.dir_z = static_cast<float>(direction[2]);
     rh.ray.tnear = static_cast<float>(tNear);
-    rh.ray.tfar = std::isfinite(tFar) ? static_cast<float>(tFar)
-                                      : std::numeric_limits<float>::infinity();
+    rh.ray.tfar =
+        std::isfinite(tFar) ? static_cast<float>(tFar) : std::numeric_limits<float>::infinity();
     rh.ray.mask = 0xFFFFFFFFu;
     rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
     rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
@@ -200,8 +204,8 @@ bool RayScene::occluded(const Vec3 &origin, const Vec3 &direction, double tNear,
     ray.dir_y = static_cast<float>(direction[1]);
     ray.dir_z = static_cast<float>(direction[2]);
     ray.tnear = static_cast<float>(tNear);
-    ray.tfar = std::isfinite(tFar) ? static_cast<float>(tFar)
-                                   : std::numeric_limits<float>::infinity();
+    ray.tfar =
+        std::isfinite(tFar) ? static_cast<float>(tFar) : std::numeric_limits<float>::infinity();
     ray.mask = 0xFFFFFFFFu;
     rtcOccluded1(rtcScene_, &context, &ray);
     // Embree marks a blocked ray by setting tfar to minus infinity.

@@ -27,15 +27,15 @@ struct WorldMesh {
     Object *object = nullptr;
     Mat3 worldFromObject{};
     Mat3 objectFromWorld{};
-    Vec3 position{};                      // the object's origin in the world
-    std::vector<Vec3> worldPositions;     // per point, deformed pose
-    std::vector<Vec3> faceNormals;        // per polygon, world space, unit (zero when degenerate)
-    std::vector<Surface *> surfaces;      // per polygon, null when the tag names none
-    std::vector<int> builderOf;           // per polygon, index into builders
+    Vec3 position{};                  // the object's origin in the world
+    std::vector<Vec3> worldPositions; // per point, deformed pose
+    std::vector<Vec3> faceNormals;    // per polygon, world space, unit (zero when degenerate)
+    std::vector<Surface *> surfaces;  // per polygon, null when the tag names none
+    std::vector<int> builderOf;       // per polygon, index into builders
     std::vector<std::unique_ptr<SpotBuilder>> builders; // one per surface of the object
     std::vector<const Surface *> builderSurfaces;       // the surface of each builder
-    std::vector<FanTriangle> triangles;   // Embree primitive index -> polygon
-    std::vector<int> firstTriangle;       // per polygon, its first fan triangle (-1: none)
+    std::vector<FanTriangle> triangles;                 // Embree primitive index -> polygon
+    std::vector<int> firstTriangle; // per polygon, its first fan triangle (-1: none)
 };
 
 struct RayHit {

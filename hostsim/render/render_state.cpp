@@ -12,7 +12,9 @@ namespace {
 
 thread_local const RenderState *tCurrent = nullptr;
 
-double dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot(const Vec3 &a, const Vec3 &b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 bool unitDirection(const LWDVector d, Vec3 &out) {
     const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -22,7 +24,9 @@ bool unitDirection(const LWDVector d, Vec3 &out) {
     return true;
 }
 
-void setZero(LWDVector v) { v[0] = v[1] = v[2] = 0.0; }
+void setZero(LWDVector v) {
+    v[0] = v[1] = v[2] = 0.0;
+}
 
 // Light leaving a light item towards a spot; false when none arrives there.
 bool lightAt(const RenderState &state, const Light &light, const Vec3 &position, LWDVector dirOut,
@@ -43,8 +47,7 @@ bool lightAt(const RenderState &state, const Light &light, const Vec3 &position,
         toLight = {-forward[0], -forward[1], -forward[2]};
     }
     const double eps = rayEpsilon(position);
-    if (light.shadows && state.rays &&
-        state.rays->occluded(position, toLight, eps, distance - eps))
+    if (light.shadows && state.rays && state.rays->occluded(position, toLight, eps, distance - eps))
         return false;
     for (int c = 0; c < 3; ++c) {
         dirOut[c] = -toLight[static_cast<size_t>(c)];
@@ -101,8 +104,7 @@ double hostRayTrace(const LWDVector position, const LWDVector direction, LWDVect
     return hit->t;
 }
 
-double hostRayShade(const LWDVector position, const LWDVector direction,
-                    LWShaderAccess *access) {
+double hostRayShade(const LWDVector position, const LWDVector direction, LWShaderAccess *access) {
     const RenderState *state = tCurrent;
     Vec3 dir;
     if (!state || !state->rays || !access || !unitDirection(direction, dir))
@@ -122,14 +124,20 @@ double hostRayShade(const LWDVector position, const LWDVector direction,
 
 } // namespace
 
-CurrentRender::CurrentRender(const RenderState *state) : previous_(tCurrent) { tCurrent = state; }
-CurrentRender::~CurrentRender() { tCurrent = previous_; }
+CurrentRender::CurrentRender(const RenderState *state) : previous_(tCurrent) {
+    tCurrent = state;
+}
+CurrentRender::~CurrentRender() {
+    tCurrent = previous_;
+}
 
-const RenderState *currentRender() { return tCurrent; }
+const RenderState *currentRender() {
+    return tCurrent;
+}
 
 double rayEpsilon(const Vec3 &position) {
-    const double m = std::max({std::fabs(position[0]), std::fabs(position[1]),
-                               std::fabs(position[2]), 1.0});
+    const double m =
+        std::max({std::fabs(position[0]), std::fabs(position[1]), std::fabs(position[2]), 1.0});
     return 1e-4 * m; // the geometry is single precision
 }
 

@@ -21,7 +21,9 @@ namespace {
 
 constexpr int kTile = 16;
 
-double dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot(const Vec3 &a, const Vec3 &b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 // The shaders' render notifications around one render, and the gradient
 // input's per-time data for an input pass. The end runs on every way out.
@@ -38,8 +40,8 @@ public:
             if (!in || !in->funcs.paramEvaluate)
                 throw std::runtime_error("the input pass needs a gradient input");
             if (in->funcs.paramTime)
-                inputData_ = in->funcs.paramTime(in->userData, &desc_, in->number,
-                                                 scene.time, scene.frame);
+                inputData_ =
+                    in->funcs.paramTime(in->userData, &desc_, in->number, scene.time, scene.frame);
             return;
         }
         const ShaderCalls &s = settings.shaders;
@@ -111,8 +113,8 @@ void shadeSpot(Scene &scene, const RenderSettings &settings, const RenderSession
                RangeTracker &range, float *out) {
     out[3] = 1.0f;
     if (settings.pass == Pass::Input) {
-        LWMicropol mp = micropolFromAccess(
-            access, surface ? const_cast<Surface *>(surface)->id() : nullptr);
+        LWMicropol mp =
+            micropolFromAccess(access, surface ? const_cast<Surface *>(surface)->id() : nullptr);
         LWTxtrParamDesc desc = settings.input->desc;
         const double v = settings.input->funcs.paramEvaluate(&desc, settings.input->number, &mp,
                                                              session.inputData());
@@ -219,33 +221,34 @@ RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings 
     const int tilesY = (settings.height + kTile - 1) / kTile;
     ProgressBar bar("render", static_cast<long>(tilesX) * tilesY, settings.progress);
     // One chunk is one tile.
-    parallelChunks(static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY), 1, settings.threads,
-                   [&](size_t begin, size_t end) {
-        const CurrentRender current(&state);
-        for (size_t tile = begin; tile != end; ++tile) {
-            const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX));
-            const int ty = static_cast<int>(tile / static_cast<size_t>(tilesX));
-            const int y1 = std::min(settings.height, (ty + 1) * kTile);
-            const int x1 = std::min(settings.width, (tx + 1) * kTile);
-            for (int y = ty * kTile; y < y1; ++y)
-                for (int x = tx * kTile; x < x1; ++x) {
-                    Vec3 origin, dir;
-                    lens.ray(x + 0.5, y + 0.5, origin, dir);
-                    const auto hit =
-                        rays.intersect(origin, dir, 0.0, std::numeric_limits<double>::infinity());
-                    if (!hit)
-                        continue; // background stays black and transparent
-                    LWShaderAccess access =
-                        hitAccess(rays, *hit, origin, dir, hit->t * lens.pixelAngle(), x, y);
-                    const WorldMesh &wm = rays.meshes()[static_cast<size_t>(hit->mesh)];
-                    const Surface *surface = wm.surfaces[static_cast<size_t>(
-                        wm.triangles[static_cast<size_t>(hit->triangle)].polygon)];
-                    shadeSpot(scene, settings, session, surface, access,
-                              {-dir[0], -dir[1], -dir[2]}, tracker, image.at(x, y));
-                }
-            bar.advance();
-        }
-    });
+    parallelChunks(
+        static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY), 1, settings.threads,
+        [&](size_t begin, size_t end) {
+            const CurrentRender current(&state);
+            for (size_t tile = begin; tile != end; ++tile) {
+                const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX));
+                const int ty = static_cast<int>(tile / static_cast<size_t>(tilesX));
+                const int y1 = std::min(settings.height, (ty + 1) * kTile);
+                const int x1 = std::min(settings.width, (tx + 1) * kTile);
+                for (int y = ty * kTile; y < y1; ++y)
+                    for (int x = tx * kTile; x < x1; ++x) {
+                        Vec3 origin, dir;
+                        lens.ray(x + 0.5, y + 0.5, origin, dir);
+                        const auto hit = rays.intersect(origin, dir, 0.0,
+                                                        std::numeric_limits<double>::infinity());
+                        if (!hit)
+                            continue; // background stays black and transparent
+                        LWShaderAccess access =
+                            hitAccess(rays, *hit, origin, dir, hit->t * lens.pixelAngle(), x, y);
+                        const WorldMesh &wm = rays.meshes()[static_cast<size_t>(hit->mesh)];
+                        const Surface *surface = wm.surfaces[static_cast<size_t>(
+                            wm.triangles[static_cast<size_t>(hit->triangle)].polygon)];
+                        shadeSpot(scene, settings, session, surface, access,
+                                  {-dir[0], -dir[1], -dir[2]}, tracker, image.at(x, y));
+                    }
+                bar.advance();
+            }
+        });
     if (range)
         *range = tracker.result();
     return image;
@@ -316,8 +319,8 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
             access.cosine = 1.0;
             installRayFunctions(access);
             const Vec3 toViewer = {access.wNorm[0], access.wNorm[1], access.wNorm[2]};
-            shadeSpot(scene, settings, session, wm.surfaces[static_cast<size_t>(t.polygon)],
-                      access, toViewer, tracker, image.at(t.x, t.y));
+            shadeSpot(scene, settings, session, wm.surfaces[static_cast<size_t>(t.polygon)], access,
+                      toViewer, tracker, image.at(t.x, t.y));
         }
         bar.advance(static_cast<long>(end - begin));
     });

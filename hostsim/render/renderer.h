@@ -34,11 +34,13 @@ struct RenderImage {
         : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0.f) {}
     float *at(int x, int y) {
         return &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) +
-                        static_cast<size_t>(x)) * 4];
+                        static_cast<size_t>(x)) *
+                       4];
     }
     const float *at(int x, int y) const {
         return &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) +
-                        static_cast<size_t>(x)) * 4];
+                        static_cast<size_t>(x)) *
+                       4];
     }
 };
 

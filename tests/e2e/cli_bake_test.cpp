@@ -16,7 +16,8 @@ namespace {
 std::string bakeScene(const std::string &rotation) {
     return R"({
   "objects": [ { "name": "Ball", "mesh": "sphere.obj", "position": [3, -1, 2],
-                 "rotation": )" + rotation + R"( } ],
+                 "rotation": )" +
+           rotation + R"( } ],
   "surfaces": [ { "name": "Default", "object": "Ball", "smoothingAngle": 89.5,
                   "shaders": [ { "server": "Ondle_NormalMap", "mode": "Create normal map" } ] } ]
 })";
@@ -45,10 +46,10 @@ TEST(CliBake, SphereMapHoldsObjectSpaceNormals) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.rotation) + " " + c.file);
         writeText(dir / "bake.json", bakeScene(c.rotation));
-        const CommandResult r = runRender({"--quiet", "bake", dir / "bake.json", "--object", "Ball",
-                                           "--size", std::to_string(size), "--padding", "0", "-o",
-                                           dir / c.file},
-                                          dir);
+        const CommandResult r =
+            runRender({"--quiet", "bake", dir / "bake.json", "--object", "Ball", "--size",
+                       std::to_string(size), "--padding", "0", "-o", dir / c.file},
+                      dir);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const Picture map = readPicture(dir / c.file);
         ASSERT_EQ(map.width, size);
@@ -60,7 +61,8 @@ TEST(CliBake, SphereMapHoldsObjectSpaceNormals) {
             hostsim::Vec3 p{0, 0, 0};
             for (size_t i = 0; i < poly.vertices.size(); ++i)
                 for (int k = 0; k < 3; ++k)
-                    p[k] += t.weights[i] * sphere.basePositions[static_cast<size_t>(poly.vertices[i])][k];
+                    p[k] += t.weights[i] *
+                            sphere.basePositions[static_cast<size_t>(poly.vertices[i])][k];
             const float *texel = map.at(t.x, t.y);
             ASSERT_EQ(texel[3], 1.0f) << "texel " << t.x << "," << t.y << " not baked";
             worst = std::max(worst, angleBetween(decodeColour(texel), p));
@@ -85,10 +87,9 @@ TEST(CliBake, PaddingGrowsIslandsAndLeavesTheRestEmpty) {
   "surfaces": [ { "name": "Default", "object": "Quad",
                   "shaders": [ { "server": "Ondle_NormalMap", "mode": "Create normal map" } ] } ]
 })");
-    const CommandResult r = runRender(
-        {"-q", "bake", dir / "bake.json", "--object", "Quad", "--size", "32", "--padding", "3",
-         "-o", dir / "map.png"},
-        dir);
+    const CommandResult r = runRender({"-q", "bake", dir / "bake.json", "--object", "Quad",
+                                       "--size", "32", "--padding", "3", "-o", dir / "map.png"},
+                                      dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Picture map = readPicture(dir / "map.png");
     ASSERT_EQ(map.width, 32);

@@ -15,7 +15,8 @@ const char *kTriangleObj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n";
 
 std::string sceneWith(const std::string &objectExtra, const std::string &shader = "") {
     return R"({ "objects": [ { "name": "Quad", "mesh": "quad.obj")" + objectExtra + R"( } ],
-  "surfaces": [ { "name": "Default", "object": "Quad", "shaders": [ )" + shader + R"( ] } ] })";
+  "surfaces": [ { "name": "Default", "object": "Quad", "shaders": [ )" +
+           shader + R"( ] } ] })";
 }
 
 struct Case {
@@ -23,7 +24,7 @@ struct Case {
     std::string scene;             // written to scene.json unless empty
     std::vector<std::string> args; // "SCENE" and "OUT" stand for the paths
     int exitCode;
-    std::string message;           // must appear on standard error
+    std::string message; // must appear on standard error
 };
 
 } // namespace
@@ -31,45 +32,90 @@ struct Case {
 TEST(CliErrors, EachBadInputSaysWhatAndWhere) {
     const std::string shader = R"({ "server": "Ondle_NormalMap" })";
     const std::vector<Case> cases = {
-        {"missing scene file", "", {"render", "nowhere.json", "-o", "OUT"}, 1,
+        {"missing scene file",
+         "",
+         {"render", "nowhere.json", "-o", "OUT"},
+         1,
          "nowhere.json: cannot open the scene file"},
-        {"bad JSON", "{\n  \"objects\": [\n    { \"name\": }\n  ]\n}", {"render", "SCENE", "-o", "OUT"},
-         1, "scene.json:3:15: bad JSON"},
-        {"unknown key", R"({ "camera": { "fov": 40, "zoom": 2 } })", {"render", "SCENE", "-o", "OUT"},
-         1, "scene.json: camera.zoom: unknown key"},
-        {"out-of-range number", R"({ "camera": { "fov": 400 } })", {"render", "SCENE", "-o", "OUT"},
-         1, "camera.fov: must be between 1 and 170 (is 400)"},
-        {"wrong type", R"({ "lights": [ { "intensity": "bright" } ] })",
-         {"render", "SCENE", "-o", "OUT"}, 1, "lights[0].intensity: must be a number"},
-        {"unknown server", sceneWith("", R"({ "server": "Nope" })"),
-         {"render", "SCENE", "-o", "OUT"}, 1,
+        {"bad JSON",
+         "{\n  \"objects\": [\n    { \"name\": }\n  ]\n}",
+         {"render", "SCENE", "-o", "OUT"},
+         1,
+         "scene.json:3:15: bad JSON"},
+        {"unknown key",
+         R"({ "camera": { "fov": 40, "zoom": 2 } })",
+         {"render", "SCENE", "-o", "OUT"},
+         1,
+         "scene.json: camera.zoom: unknown key"},
+        {"out-of-range number",
+         R"({ "camera": { "fov": 400 } })",
+         {"render", "SCENE", "-o", "OUT"},
+         1,
+         "camera.fov: must be between 1 and 170 (is 400)"},
+        {"wrong type",
+         R"({ "lights": [ { "intensity": "bright" } ] })",
+         {"render", "SCENE", "-o", "OUT"},
+         1,
+         "lights[0].intensity: must be a number"},
+        {"unknown server",
+         sceneWith("", R"({ "server": "Nope" })"),
+         {"render", "SCENE", "-o", "OUT"},
+         1,
          "surfaces[0].shaders[0].server: the module offers no shader \"Nope\""},
-        {"unknown mode", sceneWith("", R"({ "server": "Ondle_NormalMap", "mode": "Bake" })"),
-         {"render", "SCENE", "-o", "OUT"}, 1, "the shader has no mode \"Bake\""},
-        {"missing mesh", R"({ "objects": [ { "name": "A", "mesh": "gone.obj" } ] })",
-         {"render", "SCENE", "-o", "OUT"}, 1, "objects[0].mesh: "},
+        {"unknown mode",
+         sceneWith("", R"({ "server": "Ondle_NormalMap", "mode": "Bake" })"),
+         {"render", "SCENE", "-o", "OUT"},
+         1,
+         "the shader has no mode \"Bake\""},
+        {"missing mesh",
+         R"({ "objects": [ { "name": "A", "mesh": "gone.obj" } ] })",
+         {"render", "SCENE", "-o", "OUT"},
+         1,
+         "objects[0].mesh: "},
         {"deformed pose of another topology",
-         sceneWith(R"(, "deformed": { "mesh": "triangle.obj" })"), {"render", "SCENE", "-o", "OUT"},
-         1, "has another topology"},
+         sceneWith(R"(, "deformed": { "mesh": "triangle.obj" })"),
+         {"render", "SCENE", "-o", "OUT"},
+         1,
+         "has another topology"},
         {"bake of an object without UVs",
          R"({ "objects": [ { "name": "Flat", "mesh": "quad_nouv.obj" } ] })",
-         {"bake", "SCENE", "--object", "Flat", "-o", "OUT"}, 1,
+         {"bake", "SCENE", "--object", "Flat", "-o", "OUT"},
+         1,
          "object \"Flat\" has no UVs to bake into"},
-        {"bake of an unknown object", sceneWith(""), {"bake", "SCENE", "--object", "Ball", "-o", "OUT"},
-         1, "no object is named \"Ball\" (there are \"Quad\")"},
-        {"unknown pass", sceneWith(""), {"render", "SCENE", "--pass", "depth", "-o", "OUT"}, 1,
+        {"bake of an unknown object",
+         sceneWith(""),
+         {"bake", "SCENE", "--object", "Ball", "-o", "OUT"},
+         1,
+         "no object is named \"Ball\" (there are \"Quad\")"},
+        {"unknown pass",
+         sceneWith(""),
+         {"render", "SCENE", "--pass", "depth", "-o", "OUT"},
+         1,
          "unknown pass \"depth\""},
-        {"unknown gradient input", sceneWith("", shader),
-         {"render", "SCENE", "--pass", "input", "--input", "Moonlight", "-o", "OUT"}, 1,
+        {"unknown gradient input",
+         sceneWith("", shader),
+         {"render", "SCENE", "--pass", "input", "--input", "Moonlight", "-o", "OUT"},
+         1,
          "no gradient input is named \"Moonlight\""},
-        {"input pass without shaders", sceneWith(""),
-         {"render", "SCENE", "--pass", "input", "--input", "Slope", "-o", "OUT"}, 1,
+        {"input pass without shaders",
+         sceneWith(""),
+         {"render", "SCENE", "--pass", "input", "--input", "Slope", "-o", "OUT"},
+         1,
          "the scene's shaders offer none"},
-        {"unknown image type", sceneWith(""), {"render", "SCENE", "-o", "picture.tga"}, 1,
+        {"unknown image type",
+         sceneWith(""),
+         {"render", "SCENE", "-o", "picture.tga"},
+         1,
          "unknown image type \".tga\""},
-        {"float into PNG", sceneWith(""), {"render", "SCENE", "--depth", "float", "-o", "OUT"}, 1,
+        {"float into PNG",
+         sceneWith(""),
+         {"render", "SCENE", "--depth", "float", "-o", "OUT"},
+         1,
          "PNG holds 8 or 16 bits"},
-        {"output folder missing", sceneWith(""), {"render", "SCENE", "-o", "no/such/dir/out.png"}, 3,
+        {"output folder missing",
+         sceneWith(""),
+         {"render", "SCENE", "-o", "no/such/dir/out.png"},
+         3,
          "no/such/dir/out.png"},
     };
     for (const Case &c : cases) {
@@ -103,9 +149,9 @@ TEST(CliErrors, ModuleAndCommandLineProblems) {
     writeText(dir / "quad.obj", kQuadObj);
     writeText(dir / "scene.json", sceneWith(""));
 
-    CommandResult r = runRender({"--module", dir / "missing.p", "render", dir / "scene.json", "-o",
-                                 dir / "out.png"},
-                                dir, false);
+    CommandResult r = runRender(
+        {"--module", dir / "missing.p", "render", dir / "scene.json", "-o", dir / "out.png"}, dir,
+        false);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("missing.p"), std::string::npos) << r.err;
 

@@ -50,7 +50,8 @@ std::string bentScene(const std::string &shader) {
   "objects": [ { "name": "Tube", "mesh": "tube.obj", "position": [0.3, -0.2, 0.5],
                  "deformed": { "deformer": "bend", "angle": 90 } } ],
   "surfaces": [ { "name": "Default", "object": "Tube", "smoothingAngle": 89.5,
-                  "shaders": [ )" + shader + R"( ] } ]
+                  "shaders": [ )" +
+           shader + R"( ] } ]
 })";
 }
 
@@ -107,12 +108,12 @@ TEST(CliRender, BentTubeWithItsRestPoseMapShadesWithItsDeformedNormals) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string scene = bentScene(std::string(R"({ "server": "Ondle_NormalMap",
-                  "mode": "Do normal mapping", "percentage": 100, "layers": [ )") + c.layer +
-                                      " ] }");
+                  "mode": "Do normal mapping", "percentage": 100, "layers": [ )") +
+                                            c.layer + " ] }");
         writeText(dir / "mapped.json", scene);
-        r = runRender({"-q", "render", dir / "mapped.json", "--pass", "normal", "-o",
-                       dir / "mapped.exr"},
-                      dir);
+        r = runRender(
+            {"-q", "render", dir / "mapped.json", "--pass", "normal", "-o", dir / "mapped.exr"},
+            dir);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const std::vector<double> angles = normalAngles(readPicture(dir / "mapped.exr"), plain);
         ASSERT_GT(angles.size(), 2000u) << "the tube should cover a good part of the image";

@@ -109,7 +109,8 @@ struct Picture {
     std::vector<float> pixels;
     const float *at(int x, int y) const {
         return &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) +
-                        static_cast<size_t>(x)) * static_cast<size_t>(channels)];
+                        static_cast<size_t>(x)) *
+                       static_cast<size_t>(channels)];
     }
 };
 

@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 // the thread sanitizer: the sanitizer sees TBB's own allocations pass between
 // its workers without the hand-off. Only calls made from inside that library
 // are ignored; everything the renderer and the module do is still checked.
-extern "C" const char *__tsan_default_suppressions() { return "called_from_lib:libtbb.so\n"; }
+extern "C" const char *__tsan_default_suppressions() {
+    return "called_from_lib:libtbb.so\n";
+}
 #endif
 
 namespace {

@@ -65,12 +65,11 @@ TEST(RenderJsonScene, AnEmptySceneHasTheDefaults) {
     EXPECT_EQ(s.camera.width, 640);
     EXPECT_TRUE(s.objects.empty());
     EXPECT_DOUBLE_EQ(s.ambientIntensity, 0.05);
-    const ShaderSpec sh =
-        parseSceneText(R"({ "objects": [ { "name": "A", "mesh": "a.obj" } ],
+    const ShaderSpec sh = parseSceneText(R"({ "objects": [ { "name": "A", "mesh": "a.obj" } ],
           "surfaces": [ { "name": "S", "object": "A", "shaders": [ { "server": "X" } ] } ] })",
-                       "e.json", ".")
-            .surfaces[0]
-            .shaders[0];
+                                         "e.json", ".")
+                              .surfaces[0]
+                              .shaders[0];
     EXPECT_FALSE(sh.mode); // the shader keeps its own defaults
     EXPECT_FALSE(sh.percentage);
 }
@@ -88,9 +87,11 @@ TEST(RenderJsonScene, EachMistakeNamesTheFileAndThePlace) {
         {R"({ "camers": {} })", "f.json: camers: unknown key"},
         {R"({ "camera": { "width": 0 } })", "camera.width: must be between 1 and 16384 (is 0)"},
         {R"({ "camera": { "width": 2.5 } })", "camera.width: must be a whole number"},
-        {R"({ "camera": { "position": [1, 2] } })", "camera.position: must be a list of three numbers"},
+        {R"({ "camera": { "position": [1, 2] } })",
+         "camera.position: must be a list of three numbers"},
         {R"({ "camera": { "position": [1, "2", 3] } })", "camera.position[1]: must be a number"},
-        {R"({ "lights": [ { "type": "spot" } ] })", "lights[0].type: must be \"distant\" or \"point\""},
+        {R"({ "lights": [ { "type": "spot" } ] })",
+         "lights[0].type: must be \"distant\" or \"point\""},
         {R"({ "lights": { "type": "point" } })", "lights: must be a list"},
         {R"({ "lights": [ { "shadows": 1 } ] })", "lights[0].shadows: must be true or false"},
         {R"({ "ambient": { "intensity": -1 } })", "ambient.intensity: must be between 0 and 1000"},
@@ -108,19 +109,26 @@ TEST(RenderJsonScene, EachMistakeNamesTheFileAndThePlace) {
          "objects[0].deformed.angle: belongs to a deformer"},
         {R"({ "surfaces": [ { "name": "S", "object": "B" } ] })",
          "surfaces[0].object: no object is named \"B\""},
-        {"{ " + obj + R"(, "surfaces": [ { "name": "S", "object": "A", "smoothingAngle": 200 } ] })",
+        {"{ " + obj +
+             R"(, "surfaces": [ { "name": "S", "object": "A", "smoothingAngle": 200 } ] })",
          "surfaces[0].smoothingAngle: must be between 0 and 180"},
-        {"{ " + obj + R"(, "surfaces": [ { "name": "S", "object": "A" }, { "name": "S", "object": "A" } ] })",
+        {"{ " + obj +
+             R"(, "surfaces": [ { "name": "S", "object": "A" }, { "name": "S", "object": "A" } ] })",
          "surfaces[1].name: the object has another surface named \"S\""},
-        {"{ " + obj + R"(, "surfaces": [ { "name": "S", "object": "A", "shaders": [ { "mode": "x" } ] } ] })",
+        {"{ " + obj +
+             R"(, "surfaces": [ { "name": "S", "object": "A", "shaders": [ { "mode": "x" } ] } ] })",
          "surfaces[0].shaders[0]: needs \"server\""},
-        {"{ " + obj + R"(, "surfaces": [ { "name": "S", "object": "A", "shaders": [ { "server": "X", "percentage": 5000 } ] } ] })",
+        {"{ " + obj +
+             R"(, "surfaces": [ { "name": "S", "object": "A", "shaders": [ { "server": "X", "percentage": 5000 } ] } ] })",
          "surfaces[0].shaders[0].percentage: must be between -1000 and 1000"},
-        {"{ " + obj + R"(, "surfaces": [ { "name": "S", "object": "A", "shaders": [ { "server": "X", "layers": [ { "type": "image", "image": "none" } ] } ] } ] })",
+        {"{ " + obj +
+             R"(, "surfaces": [ { "name": "S", "object": "A", "shaders": [ { "server": "X", "layers": [ { "type": "image", "image": "none" } ] } ] } ] })",
          "surfaces[0].shaders[0]: no image is named \"none\""},
-        {"{ " + obj + R"(, "surfaces": [ { "name": "S", "object": "A", "shaders": [ { "server": "X", "layers": [ { "type": "noise" } ] } ] } ] })",
+        {"{ " + obj +
+             R"(, "surfaces": [ { "name": "S", "object": "A", "shaders": [ { "server": "X", "layers": [ { "type": "noise" } ] } ] } ] })",
          "surfaces[0].shaders[0].layers[0].type: must be \"image\", \"constant\" or \"gradient\""},
-        {"{ " + obj + R"(, "surfaces": [ { "name": "S", "object": "A", "shaders": [ { "server": "X", "layers": [ { "type": "constant", "input": "Slope" } ] } ] } ] })",
+        {"{ " + obj +
+             R"(, "surfaces": [ { "name": "S", "object": "A", "shaders": [ { "server": "X", "layers": [ { "type": "constant", "input": "Slope" } ] } ] } ] })",
          "surfaces[0].shaders[0].layers[0].input: unknown key"},
         {R"({ "images": [ { "name": "m", "file": "a.png" }, { "name": "m", "file": "b.png" } ] })",
          "images[1].name: another image has the name \"m\""},

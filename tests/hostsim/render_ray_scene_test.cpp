@@ -20,8 +20,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // A unit quad in z = 0 facing +z and a pentagon beside it, as one mesh.
 Mesh quadAndPentagon() {
     Mesh m;
-    m.basePositions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                       {3, 0, 0}, {4, 0, 0}, {4.5f, 1, 0}, {3.5f, 2, 0}, {2.5f, 1, 0}};
+    m.basePositions = {{0, 0, 0}, {1, 0, 0},    {1, 1, 0},    {0, 1, 0},   {3, 0, 0},
+                       {4, 0, 0}, {4.5f, 1, 0}, {3.5f, 2, 0}, {2.5f, 1, 0}};
     m.polygons.push_back({{0, 1, 2, 3}, "Default", {}});
     m.polygons.push_back({{4, 5, 6, 7, 8}, "Default", {}});
     return m;
@@ -70,8 +70,8 @@ TEST(RenderRayScene, RendersTheDeformedPoseAndRebuildsForANewTime) {
     Object &object = scene.addObject("Quad");
     object.mesh() = quadAndPentagon();
     object.mesh().polygons.pop_back();
-    object.mesh().otherPositions = {{0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2},
-                                    {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    object.mesh().otherPositions = {{0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2}, {0, 0, 0},
+                                    {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     object.motion.velocity = {0, 0, 1}; // one unit further away every second
     RayScene rays(scene);
     rays.update(0.0);

@@ -233,8 +233,7 @@ TEST(RenderHostFunctions, RayFunctionsWorkOnlyForTheCurrentRender) {
     rays.update(0.0);
     LWShaderAccess access{};
     installRayFunctions(access);
-    const LWDVector from = {0, 0, -2}, towardsWall = {0, 0, 3}, away = {0, 0, -1},
-                    none = {0, 0, 0};
+    const LWDVector from = {0, 0, -2}, towardsWall = {0, 0, 3}, away = {0, 0, -1}, none = {0, 0, 0};
     LWDVector dir, colour;
 
     // Outside a render the functions find nothing.
