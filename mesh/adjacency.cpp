@@ -231,7 +231,7 @@ void AdjacencyRegistry::add(std::unique_ptr<ObjectAdjacency> cache) {
     caches_.push_back(std::move(cache));
 }
 
-void AdjacencyRegistry::releaseAll() {
+void AdjacencyRegistry::releaseAll() noexcept {
     for (auto &cache : caches_)
         cache.reset();
     caches_.clear();
@@ -247,7 +247,7 @@ ObjectAdjacency &adjacencyFor(LWMeshInfoID mesh, LWItemID objectID) {
     return result;
 }
 
-void releaseAdjacencyCaches() {
+void releaseAdjacencyCaches() noexcept {
     adjacencyRegistry.releaseAll();
 }
 

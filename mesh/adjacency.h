@@ -107,7 +107,7 @@ public:
     // Appends a finished cache.
     void add(std::unique_ptr<ObjectAdjacency> cache);
     // Deletes every cache, first to last; the array keeps its storage.
-    void releaseAll();
+    void releaseAll() noexcept;
 
     std::size_t size() const { return caches_.size(); }
 
@@ -123,7 +123,7 @@ ObjectAdjacency &adjacencyFor(LWMeshInfoID mesh, LWItemID objectID);
 
 // Drops the caches of every object; later requests rebuild what they need.
 // The caller holds ShadeLock.
-void releaseAdjacencyCaches();
+void releaseAdjacencyCaches() noexcept;
 
 } // namespace ondle
 
