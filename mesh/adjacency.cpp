@@ -186,6 +186,11 @@ void ObjectAdjacency::build(LWMeshInfoID mesh) {
         if (scan.failed)
             throw std::bad_alloc();
 
+        // The entries live as long as the cache: give back what their growth
+        // left over when that is worth a copy.
+        if (entries_.capacity() > entries_.size() + entries_.size() / 8)
+            entries_.shrink_to_fit();
+
         // 2. Give each list its exact share of one arena.
         std::size_t total = 0;
         for (const Entry &entry : entries_)
