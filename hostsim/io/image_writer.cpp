@@ -2,6 +2,8 @@
 
 #include <OpenImageIO/imageio.h>
 
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,12 +26,26 @@ std::string lowerExtension(const std::string &path) {
     return ext;
 }
 
-// OpenImageIO picks the format by extension, so the temporary name keeps it.
-std::string temporaryName(const std::string &path) {
+// A new, empty file beside the destination under a name nobody else holds
+// (made exclusively, so a name planted in a shared folder cannot redirect the
+// write), keeping the extension, by which OpenImageIO picks the format.
+// Empty when the folder does not take new files.
+std::string reserveTemporary(const std::string &path) {
     const auto slash = path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    return dir + ".tmp-" + std::to_string(static_cast<long>(getpid())) + "-" + base;
+    const auto dot = base.find_last_of('.');
+    const std::string ext = dot == std::string::npos ? "" : base.substr(dot);
+    std::string name = dir + ".tmp-" + base.substr(0, dot) + ".XXXXXX" + ext;
+    const int fd = mkstemps(name.data(), static_cast<int>(ext.size()));
+    if (fd < 0)
+        return "";
+    // The finished image gets the permissions any new file of the user gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    return name;
 }
 
 } // namespace
@@ -73,10 +89,12 @@ void writeImage(const std::string &path, const RenderImage &image,
     const OIIO::TypeDesc format = depth == SampleDepth::Uint8    ? OIIO::TypeDesc::UINT8
                                   : depth == SampleDepth::Uint16 ? OIIO::TypeDesc::UINT16
                                                                  : OIIO::TypeDesc::FLOAT;
-    const std::string tmp = temporaryName(path);
-    auto out = OIIO::ImageOutput::create(tmp);
+    auto out = OIIO::ImageOutput::create(path);
     if (!out)
         throw ImageWriteError(path + ": cannot write this image type");
+    const std::string tmp = reserveTemporary(path);
+    if (tmp.empty())
+        throw ImageWriteError(path + ": cannot create a file in its folder");
     OIIO::ImageSpec spec(image.width, image.height, 4, format);
     spec.alpha_channel = 3;
     if (!out->open(tmp, spec)) {
