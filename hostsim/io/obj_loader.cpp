@@ -47,7 +47,7 @@ public:
                     std::map<std::string, int> *matMap, std::string *, std::string *) override {
         for (const std::string &name : names_)
             if (matMap->emplace(name, static_cast<int>(materials->size())).second) {
-                tinyobj::material_t material;
+                tinyobj::material_t material{}; // value-initialised: the struct has no constructor
                 material.name = name;
                 materials->push_back(material);
             }
