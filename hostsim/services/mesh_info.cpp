@@ -14,6 +14,9 @@ struct MeshInfoRecord {
     LWMeshInfo info{};
     const Mesh *mesh = nullptr;
     bool frozen = false;
+    bool placed = false; // deformed positions go through objectToWorld and position
+    Mat3 objectToWorld = identityMat3();
+    Vec3 position{0, 0, 0};
     const VertexMap *selected = nullptr;
 };
 
@@ -90,8 +93,16 @@ void pntOtherPos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
     const int index = pointIndex(point);
     // A deformed pose shorter than the rest pose is treated as absent.
     const bool deformed = record.frozen && mesh.otherPositions.size() == mesh.basePositions.size();
-    storePosition(deformed ? mesh.otherPositions[static_cast<size_t>(index)]
-                           : mesh.basePositions[static_cast<size_t>(index)],
+    const Vec3f &local = deformed ? mesh.otherPositions[static_cast<size_t>(index)]
+                                  : mesh.basePositions[static_cast<size_t>(index)];
+    if (!record.placed) {
+        storePosition(local, pos);
+        return;
+    }
+    const Vec3 w = mul(record.objectToWorld, Vec3{local[0], local[1], local[2]});
+    storePosition(Vec3f{static_cast<float>(w[0] + record.position[0]),
+                        static_cast<float>(w[1] + record.position[1]),
+                        static_cast<float>(w[2] + record.position[2])},
                   pos);
 }
 
@@ -175,10 +186,16 @@ int pntVPGet(LWMeshInfoID id, LWPntID point, LWPolID polygon, float *values) {
 
 } // namespace
 
-LWMeshInfoID createMeshInfo(const Mesh &mesh, bool frozen) {
+LWMeshInfoID createMeshInfo(const Mesh &mesh, bool frozen, const Motion *placement,
+                            double time) {
     auto *record = new MeshInfoRecord;
     record->mesh = &mesh;
     record->frozen = frozen;
+    if (frozen && placement) {
+        record->placed = true;
+        record->objectToWorld = placement->objectToWorld();
+        record->position = placement->positionAt(time);
+    }
     LWMeshInfo &info = record->info;
     info.priv = record;
     info.destroy = destroy;

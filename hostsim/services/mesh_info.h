@@ -9,9 +9,12 @@
 namespace hostsim {
 
 // A new mesh info over the mesh, which must outlive it. With frozen set,
-// pntOtherPos gives the deformed pose; without, it gives the rest pose as
-// well. Release it with its destroy entry.
-LWMeshInfoID createMeshInfo(const Mesh &mesh, bool frozen);
+// pntOtherPos gives the deformed pose, placed in the world by `placement` at
+// `time` when one is given (a frozen mesh is the mesh as rendered, in world
+// coordinates); without, it gives the rest pose as well. pntBasePos is always
+// the rest pose in object coordinates. Release it with its destroy entry.
+LWMeshInfoID createMeshInfo(const Mesh &mesh, bool frozen, const Motion *placement = nullptr,
+                            double time = 0.0);
 
 } // namespace hostsim
 

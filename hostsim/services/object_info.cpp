@@ -39,7 +39,12 @@ int numPolygons(LWItemID obj) {
 
 LWMeshInfoID meshInfo(LWItemID obj, int frozen) {
     const Mesh *mesh = renderedLayer(obj);
-    return mesh ? createMeshInfo(*mesh, frozen != 0) : nullptr;
+    if (!mesh)
+        return nullptr;
+    // The frozen mesh is the mesh as rendered: deformed and placed in the world.
+    Host *host = Host::current();
+    return createMeshInfo(*mesh, frozen != 0, &objectOf(obj)->motion,
+                          host ? host->scene().time : 0.0);
 }
 
 int excluded(LWItemID obj, LWItemID light) {

@@ -300,3 +300,31 @@ TEST_F(ShaderEvaluate, MapBakedFromAStripFollowsTheStripWhenItBends) {
     EXPECT_GT(largestBend, 1.2);      // the spots did bend a long way
     EXPECT_LT(worst, 2.0 * pi / 180); // and the mapped normals went with them
 }
+
+TEST_F(ShaderEvaluate, PlacedObjectShadesInWorldSpace) {
+    // The frozen mesh is in world coordinates: an object map normal of +z on a
+    // rotated, moved, undeformed quad comes out as the quad's world normal.
+    hostsim::Object &object = scene().addObject("quad");
+    hostsim::Surface &surface = addSurface("quad", "Quad");
+    auto slot = addShaderTo(surface);
+    attachConstantMap(*slot, {0.5, 0.5, 1.0});
+    hostsim::Mesh &mesh = object.mesh();
+    mesh.basePositions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    hostsim::Polygon quad;
+    quad.vertices = {0, 1, 2, 3};
+    quad.surface = "Quad";
+    mesh.polygons = {quad};
+    const Vec3 headings[] = {{90, 0, 0}, {30, 45, 10}, {-120, 0, 60}};
+    for (const Vec3 &rotation : headings) {
+        SCOPED_TRACE(::testing::Message() << rotation[0] << " " << rotation[1] << " " << rotation[2]);
+        object.motion.rotation = rotation;
+        object.motion.position = {3, -2, 5};
+        ASSERT_EQ(hostsim::initShaders(scene(), 0), "");
+        const Vec3 expected = hostsim::mul(object.motion.rotationMatrix(), Vec3{0, 0, 1});
+        hostsim::SpotBuilder spots(object, &surface);
+        LWShaderAccess a = spots.build({0, quadWeights(0.4, 0.3)});
+        slot->evaluate(a);
+        EXPECT_LT(angleBetween(vec(a.wNorm), expected), 1e-5);
+        EXPECT_LT(angleBetween(vec(a.wNorm0), expected), 1e-5);
+    }
+}
