@@ -48,7 +48,7 @@ std::string bentScene(const std::string &shader) {
     return std::string("{\n  ") + kView + R"(
   "images": [ { "name": "map8", "file": "map8.png" }, { "name": "map16", "file": "map16.png" } ],
   "objects": [ { "name": "Tube", "mesh": "tube.obj", "position": [0.3, -0.2, 0.5],
-                 "deformed": { "deformer": "bend", "angle": 90 } } ],
+                 "rotation": [10, 0, 20], "deformed": { "deformer": "bend", "angle": 90 } } ],
   "surfaces": [ { "name": "Default", "object": "Tube", "smoothingAngle": 89.5,
                   "shaders": [ )" +
            shader + R"( ] } ]
