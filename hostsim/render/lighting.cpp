@@ -3,20 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hostsim/scene/vec_math.h"
+
 namespace hostsim {
-
-namespace {
-
-double dot(const Vec3 &a, const Vec3 &b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-Vec3 unit(const Vec3 &v) {
-    const double len = std::sqrt(dot(v, v));
-    return len > 0.0 ? Vec3{v[0] / len, v[1] / len, v[2] / len} : Vec3{0, 0, 0};
-}
-
-} // namespace
 
 Vec3 lightSpot(const Scene &scene, const LWShaderAccess &access, const Vec3 &toViewer,
                const Surface *surface) {

@@ -5,26 +5,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "hostsim/scene/vec_math.h"
+
 namespace hostsim {
-
-namespace {
-
-double dot(const Vec3 &a, const Vec3 &b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-Vec3 unit(const Vec3 &v) {
-    const double len = std::sqrt(dot(v, v));
-    if (!(len > 0.0))
-        return {0, 0, 0};
-    return {v[0] / len, v[1] / len, v[2] / len};
-}
-
-Vec3 widen(const Vec3f &p) {
-    return {p[0], p[1], p[2]};
-}
-
-} // namespace
 
 Vec3 polygonNormal(const std::vector<Vec3> &positions, const std::vector<int> &vertices) {
     Vec3 n{0, 0, 0};

@@ -5,16 +5,13 @@
 #include <limits>
 
 #include "host/services.h"
+#include "hostsim/scene/vec_math.h"
 
 namespace hostsim {
 
 namespace {
 
 thread_local const RenderState *tCurrent = nullptr;
-
-double dot(const Vec3 &a, const Vec3 &b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 bool unitDirection(const LWDVector d, Vec3 &out) {
     const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);

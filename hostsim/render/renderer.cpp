@@ -14,16 +14,13 @@
 #include "hostsim/render/ray_scene.h"
 #include "hostsim/render/render_state.h"
 #include "hostsim/render/sample_point.h"
+#include "hostsim/scene/vec_math.h"
 
 namespace hostsim {
 
 namespace {
 
 constexpr int kTile = 16;
-
-double dot(const Vec3 &a, const Vec3 &b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 // The shaders' render notifications around one render, and the gradient
 // input's per-time data for an input pass. The end runs on every way out.

@@ -6,24 +6,11 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "hostsim/scene/vec_math.h"
+
 namespace hostsim {
 
 namespace {
-
-Vec3 toVec3(const Vec3f &p) {
-    return {p[0], p[1], p[2]};
-}
-
-double dot3(const Vec3 &a, const Vec3 &b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-Vec3 unit(const Vec3 &v) {
-    const double len = std::sqrt(dot3(v, v));
-    if (!(len > 0.0))
-        return {0, 0, 0};
-    return {v[0] / len, v[1] / len, v[2] / len};
-}
 
 Mat3 transposed(const Mat3 &m) {
     return {m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]};
@@ -83,7 +70,7 @@ Vec3 SpotBuilder::vertexNormal(int polygon, int vertex) const {
         if (other == polygon)
             continue;
         const Vec3 &n = faceNormals_[static_cast<size_t>(other)];
-        if (dot3(own, n) >= cosLimit_)
+        if (dot(own, n) >= cosLimit_)
             for (int k = 0; k < 3; ++k)
                 sum[k] += n[k];
     }
@@ -110,7 +97,7 @@ LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
     Vec3 oPos{0, 0, 0}, oNorm{0, 0, 0};
     for (size_t i = 0; i < count; ++i) {
         const double w = request.vertexWeights[i];
-        const Vec3 p = toVec3(mesh.otherPosition(polygon.vertices[i]));
+        const Vec3 p = widen(mesh.otherPosition(polygon.vertices[i]));
         const Vec3 n = vertexNormal(request.polygon, static_cast<int>(i));
         for (int k = 0; k < 3; ++k) {
             oPos[k] += w * p[k];
@@ -137,8 +124,8 @@ LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
     store(a.raySource, request.raySource);
     const Vec3 ray{wPos[0] - request.raySource[0], wPos[1] - request.raySource[1],
                    wPos[2] - request.raySource[2]};
-    a.rayLength = std::sqrt(dot3(ray, ray));
-    a.cosine = -dot3(unit(ray), wNorm);
+    a.rayLength = std::sqrt(dot(ray, ray));
+    a.cosine = -dot(unit(ray), wNorm);
     a.spotSize = request.spotSize;
 
     // Up to four points around the spot: all of a triangle's or a quad's,
@@ -157,7 +144,7 @@ LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
         const int point = polygon.vertices[i];
         a.verts[slot] = pointHandle(point);
         a.weights[slot] = static_cast<float>(request.vertexWeights[i]);
-        const Vec3 pw = mul(objectToWorld_, toVec3(mesh.otherPosition(point)));
+        const Vec3 pw = mul(objectToWorld_, widen(mesh.otherPosition(point)));
         for (int k = 0; k < 3; ++k)
             a.vertsWPos[slot][k] = static_cast<float>(pw[k] + position_[k]);
     }

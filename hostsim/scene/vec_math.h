@@ -1,0 +1,30 @@
+// Small vector helpers of the stand-in host, shared by the renderer's files.
+#ifndef HOSTSIM_SCENE_VEC_MATH_H
+#define HOSTSIM_SCENE_VEC_MATH_H
+
+#include <cmath>
+
+#include "hostsim/scene/scene.h"
+
+namespace hostsim {
+
+inline double dot(const Vec3 &a, const Vec3 &b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// The vector at length 1, or zero when it has no length (or none that is a number).
+inline Vec3 unit(const Vec3 &v) {
+    const double len = std::sqrt(dot(v, v));
+    if (!(len > 0.0))
+        return {0, 0, 0};
+    return {v[0] / len, v[1] / len, v[2] / len};
+}
+
+// A stored single-precision position in double precision.
+inline Vec3 widen(const Vec3f &p) {
+    return {p[0], p[1], p[2]};
+}
+
+} // namespace hostsim
+
+#endif
