@@ -69,6 +69,17 @@ void ParamWorld::erase(const void *handle) {
     }
 }
 
+std::vector<VParam *> ParamWorld::vparams() const {
+    // Taken under the lock and handed back as a copy, so that callers can
+    // change the parameters (and erase records) without holding it.
+    std::vector<VParam *> params;
+    std::shared_lock<std::shared_mutex> lock(mutex_);
+    for (auto &r : records_)
+        if (auto *p = dynamic_cast<VParam *>(r.second.get()))
+            params.push_back(p);
+    return params;
+}
+
 // ---- groups, channels, envelopes ------------------------------------------
 
 ChannelGroup *ParamWorld::createGroup(ChannelGroup *parent, const std::string &name) {
@@ -171,14 +182,7 @@ void ParamWorld::destroyEnvelope(Envelope *envelope) {
             destroyChannel(c);
     }
     // Parameters that hold it lose it.
-    std::vector<VParam *> holders;
-    {
-        std::shared_lock<std::shared_mutex> lock(mutex_);
-        for (auto &r : records_)
-            if (auto *p = dynamic_cast<VParam *>(r.second.get()))
-                holders.push_back(p);
-    }
-    for (VParam *p : holders)
+    for (VParam *p : vparams())
         for (int i = 0; i < 3; ++i)
             if (p->envelopes[i] == envelope) {
                 p->envelopes[i] = nullptr;
@@ -313,14 +317,7 @@ void ParamWorld::destroyContext(TextureContext *context) {
         if (t->context == context)
             t->context = nullptr;
     }
-    std::vector<VParam *> params;
-    {
-        std::shared_lock<std::shared_mutex> lock(mutex_);
-        for (auto &r : records_)
-            if (auto *p = dynamic_cast<VParam *>(r.second.get()))
-                params.push_back(p);
-    }
-    for (VParam *p : params)
+    for (VParam *p : vparams())
         if (p->context == context)
             p->context = nullptr;
     erase(context);
@@ -343,14 +340,7 @@ void ParamWorld::destroyTexture(Texture *texture) {
         return;
     removeAllLayers(*texture);
     removeFrom(textures_, texture);
-    std::vector<VParam *> params;
-    {
-        std::shared_lock<std::shared_mutex> lock(mutex_);
-        for (auto &r : records_)
-            if (auto *p = dynamic_cast<VParam *>(r.second.get()))
-                params.push_back(p);
-    }
-    for (VParam *p : params)
+    for (VParam *p : vparams())
         if (p->texture == texture)
             p->texture = nullptr;
     erase(texture);

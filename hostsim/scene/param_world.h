@@ -102,6 +102,7 @@ private:
         return raw;
     }
     void erase(const void *handle);
+    std::vector<VParam *> vparams() const; // every live variant parameter
     void detachChannel(Channel *channel);
     void destroyChannel(Channel *channel);
     void destroyLayer(TextureLayer *layer);
