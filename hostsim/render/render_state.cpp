@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "host/services.h"
 #include "hostsim/scene/vec_math.h"
@@ -69,54 +70,59 @@ int hostIlluminate(LWItemID lightId, const LWDVector position, LWDVector directi
     return 0;
 }
 
-double hostRayCast(const LWDVector position, const LWDVector direction) {
+// A ray that a shader casts from its spot: where it starts, its unit
+// direction and the first surface it meets. No hit without a render on this
+// thread or for a direction of no length.
+struct ShaderRay {
+    const RayScene *rays = nullptr;
+    Vec3 from{}, dir{};
+    std::optional<RayHit> hit;
+};
+
+ShaderRay castShaderRay(const LWDVector position, const LWDVector direction) {
+    ShaderRay ray;
     const RenderState *state = tCurrent;
-    Vec3 dir;
-    if (!state || !state->rays || !unitDirection(direction, dir))
-        return -1.0;
-    const Vec3 from = {position[0], position[1], position[2]};
-    const auto hit = state->rays->intersect(from, dir, rayEpsilon(from),
-                                            std::numeric_limits<double>::infinity());
-    return hit ? hit->t : -1.0;
+    if (!state || !state->rays || !unitDirection(direction, ray.dir))
+        return ray;
+    ray.rays = state->rays;
+    ray.from = {position[0], position[1], position[2]};
+    ray.hit = ray.rays->intersect(ray.from, ray.dir, rayEpsilon(ray.from),
+                                  std::numeric_limits<double>::infinity());
+    return ray;
+}
+
+double hostRayCast(const LWDVector position, const LWDVector direction) {
+    const ShaderRay ray = castShaderRay(position, direction);
+    return ray.hit ? ray.hit->t : -1.0;
 }
 
 // The unlit colour of the surface seen along the ray: enough for shaders
 // that only look for what lies in a direction.
 double hostRayTrace(const LWDVector position, const LWDVector direction, LWDVector color) {
     setZero(color);
-    const RenderState *state = tCurrent;
-    Vec3 dir;
-    if (!state || !state->rays || !unitDirection(direction, dir))
+    const ShaderRay ray = castShaderRay(position, direction);
+    if (!ray.hit)
         return -1.0;
-    const Vec3 from = {position[0], position[1], position[2]};
-    const auto hit = state->rays->intersect(from, dir, rayEpsilon(from),
-                                            std::numeric_limits<double>::infinity());
-    if (!hit)
-        return -1.0;
-    const WorldMesh &wm = state->rays->meshes()[static_cast<size_t>(hit->mesh)];
-    const int polygon = wm.triangles[static_cast<size_t>(hit->triangle)].polygon;
+    const WorldMesh &wm = ray.rays->meshes()[static_cast<size_t>(ray.hit->mesh)];
+    const int polygon = wm.triangles[static_cast<size_t>(ray.hit->triangle)].polygon;
     if (const Surface *s = wm.surfaces[static_cast<size_t>(polygon)])
         for (int c = 0; c < 3; ++c)
             color[c] = s->color[static_cast<size_t>(c)];
-    return hit->t;
+    return ray.hit->t;
 }
 
 double hostRayShade(const LWDVector position, const LWDVector direction, LWShaderAccess *access) {
-    const RenderState *state = tCurrent;
-    Vec3 dir;
-    if (!state || !state->rays || !access || !unitDirection(direction, dir))
+    if (!access)
         return -1.0;
-    const Vec3 from = {position[0], position[1], position[2]};
-    const auto hit = state->rays->intersect(from, dir, rayEpsilon(from),
-                                            std::numeric_limits<double>::infinity());
-    if (!hit)
+    const ShaderRay ray = castShaderRay(position, direction);
+    if (!ray.hit)
         return -1.0;
     try {
-        *access = hitAccess(*state->rays, *hit, from, dir, 0.0, 0, 0);
+        *access = hitAccess(*ray.rays, *ray.hit, ray.from, ray.dir, 0.0, 0, 0);
     } catch (...) {
         return -1.0; // a C caller cannot take an exception
     }
-    return hit->t;
+    return ray.hit->t;
 }
 
 } // namespace
