@@ -3,9 +3,14 @@
 
 Every face lists its points counter-clockwise seen from its front, so that
 closed shapes face outwards; faces carry UVs where a map can be baked.
+
+With file names as arguments it writes only those meshes, for example
+`python3 make_meshes.py cylinder_fluted.obj`, the one mesh too large to keep
+in git, which scripts/demo makes on every run.
 """
 import math
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -34,14 +39,20 @@ def write_obj(name, points, faces, uvs=None, comment=""):
         f.writelines(lines)
 
 
-def cylinder(segments=32, rings=24, length=4.0, radius=0.5):
-    """Open tube along x from -length/2 to length/2, UVs u along, v around."""
+def cylinder(segments=32, rings=24, length=4.0, radius=0.5, relief=None):
+    """Open tube along x from -length/2 to length/2, UVs u along, v around.
+
+    relief(u, v), when given, moves each point that far along its outward
+    normal; the UVs stay those of the plain tube, so a map baked from the
+    relief lines up with any plain tube of the same length and radius.
+    """
     points, faces, uvs = [], [], []
     for j in range(rings + 1):
         x = -length / 2 + length * j / rings
         for i in range(segments):
             a = 2 * math.pi * i / segments
-            points.append((x, radius * math.cos(a), radius * math.sin(a)))
+            r = radius if relief is None else radius + relief(j / rings, i / segments)
+            points.append((x, r * math.cos(a), r * math.sin(a)))
     for j in range(rings):
         for i in range(segments):
             i1 = (i + 1) % segments
@@ -53,6 +64,30 @@ def cylinder(segments=32, rings=24, length=4.0, radius=0.5):
             v0, v1 = i / segments, (i + 1) / segments
             uvs.append([(u0, v0), (u0, v1), (u1, v1), (u1, v0)])
     return points, faces, uvs
+
+
+def smooth_bump(x, half_width):
+    """1 at x = 0 falling smoothly to 0 at |x| = half_width."""
+    if abs(x) >= half_width:
+        return 0.0
+    return 0.5 + 0.5 * math.cos(math.pi * x / half_width)
+
+
+def column_relief(u, v, bands=(0.07, 0.36, 0.64, 0.93), band_width=0.03, flutes=14):
+    """Raised bands around the tube with lengthwise flutes between them.
+
+    The flutes fade out next to each band so that the bands read as clean
+    rings; the tube's two ends keep its plain radius so that its outline
+    matches the plain tube there.
+    """
+    ring = max(smooth_bump(u - b, band_width) for b in bands)
+    near_band = min(abs(u - b) for b in bands)
+    fade = min(1.0, max(0.0, (near_band - band_width) / 0.02))
+    phase = (flutes * v) % 1.0
+    groove = math.sin(math.pi * min(1.0, max(0.0, (phase - 0.12) / 0.76)))
+    flute = groove * fade if bands[0] < u < bands[-1] else 0.0
+    end = min(1.0, u / 0.02, (1 - u) / 0.02)
+    return end * (0.045 * ring - 0.03 * flute)
 
 
 def sphere(segments=32, rings=16, radius=1.0):
@@ -103,10 +138,25 @@ def floor(cells=8, size=8.0):
     return points, faces
 
 
+MESHES = {
+    "cylinder.obj": lambda: write_obj("cylinder.obj", *cylinder(),
+                                      comment="smooth open tube along x with UVs"),
+    # 8 times the plain tube's segments and 10 times its rings: the plain tube's UV grid is
+    # part of this one's, and the faces are small enough to carry the relief's edges.
+    "cylinder_fluted.obj": lambda: write_obj(
+        "cylinder_fluted.obj", *cylinder(segments=256, rings=240, relief=column_relief),
+        comment="open tube along x with raised bands and flutes, the plain tube's UVs"),
+    "sphere.obj": lambda: write_obj("sphere.obj", *sphere(), comment="UV sphere of radius 1"),
+    "box.obj": lambda: write_obj("box.obj", *box(), comment="unit cube standing on y = 0"),
+    "floor.obj": lambda: write_obj("floor.obj", *floor(), comment="8 x 8 floor in y = 0 facing +y"),
+}
+
 if __name__ == "__main__":
-    write_obj("cylinder.obj", *cylinder(), comment="smooth open tube along x with UVs")
-    write_obj("sphere.obj", *sphere(), comment="UV sphere of radius 1")
-    bp, bf = box()
-    write_obj("box.obj", bp, bf, comment="unit cube standing on y = 0")
-    fp, ff = floor()
-    write_obj("floor.obj", fp, ff, comment="8 x 8 floor in y = 0 facing +y")
+    # With file names, writes only those; without, every mesh.
+    names = sys.argv[1:] or list(MESHES)
+    unknown = [n for n in names if n not in MESHES]
+    if unknown:
+        sys.exit("make_meshes.py: no mesh called %s (there are %s)"
+                 % (", ".join(unknown), ", ".join(MESHES)))
+    for n in names:
+        MESHES[n]()
