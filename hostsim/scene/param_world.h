@@ -123,6 +123,12 @@ std::shared_ptr<ParamWorld> makeParamWorld();
 
 // The parameter records of the current host's scene, or null without a host.
 ParamWorld *currentParamWorld();
+// The live record of the right kind behind a handle in the current host's
+// scene, or null (as without a host).
+template <class T> T *currentRecord(const void *handle) {
+    ParamWorld *w = currentParamWorld();
+    return w ? w->find<T>(handle) : nullptr;
+}
 // The current host's scene, or null.
 Scene *currentScene();
 

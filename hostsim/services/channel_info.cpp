@@ -9,11 +9,6 @@ namespace hostsim {
 
 namespace {
 
-template <class T> T *lookup(const void *handle) {
-    ParamWorld *w = currentParamWorld();
-    return w ? w->find<T>(handle) : nullptr;
-}
-
 // The entry after `after` in list (the first one for null); null at the end
 // or when `after` is not in the list.
 template <class T> T *nextIn(const std::vector<T *> &list, const void *after) {
@@ -34,44 +29,44 @@ LWChanGroupID ciNextGroup(LWChanGroupID parent, LWChanGroupID group) noexcept {
 }
 
 LWChannelID ciNextChannel(LWChanGroupID parent, LWChannelID channel) noexcept {
-    ChannelGroup *p = lookup<ChannelGroup>(parent);
+    ChannelGroup *p = currentRecord<ChannelGroup>(parent);
     return p ? reinterpret_cast<LWChannelID>(nextIn(p->channels, channel)) : nullptr;
 }
 
 const char *ciGroupName(LWChanGroupID group) noexcept {
-    ChannelGroup *g = lookup<ChannelGroup>(group);
+    ChannelGroup *g = currentRecord<ChannelGroup>(group);
     return g ? g->name.c_str() : nullptr;
 }
 
 const char *ciChannelName(LWChannelID channel) noexcept {
-    Channel *c = lookup<Channel>(channel);
+    Channel *c = currentRecord<Channel>(channel);
     return c ? c->name.c_str() : nullptr;
 }
 
 LWChanGroupID ciGroupParent(LWChanGroupID group) noexcept {
-    ChannelGroup *g = lookup<ChannelGroup>(group);
+    ChannelGroup *g = currentRecord<ChannelGroup>(group);
     return g ? reinterpret_cast<LWChanGroupID>(g->parent) : nullptr;
 }
 
 LWChanGroupID ciChannelParent(LWChannelID channel) noexcept {
-    Channel *c = lookup<Channel>(channel);
+    Channel *c = currentRecord<Channel>(channel);
     return c ? reinterpret_cast<LWChanGroupID>(c->group) : nullptr;
 }
 
 int ciChannelType(LWChannelID channel) noexcept {
-    Channel *c = lookup<Channel>(channel);
+    Channel *c = currentRecord<Channel>(channel);
     return c ? c->type : 0;
 }
 
 double ciChannelEvaluate(LWChannelID channel, LWTime time) noexcept {
-    Channel *c = lookup<Channel>(channel);
+    Channel *c = currentRecord<Channel>(channel);
     if (!c)
         return 0.0;
     return c->envelope ? c->envelope->evaluate(time) : c->value;
 }
 
 LWEnvelopeID ciChannelEnvelope(LWChannelID channel) noexcept {
-    Channel *c = lookup<Channel>(channel);
+    Channel *c = currentRecord<Channel>(channel);
     return c ? reinterpret_cast<LWEnvelopeID>(c->envelope) : nullptr;
 }
 

@@ -9,8 +9,7 @@ namespace hostsim {
 namespace {
 
 Envelope *envelope(LWEnvelopeID id) {
-    ParamWorld *w = currentParamWorld();
-    return w ? w->find<Envelope>(id) : nullptr;
+    return currentRecord<Envelope>(id);
 }
 
 LWEnvelopeID envCreate(LWChanGroupID group, const char *name, int type) noexcept {

@@ -9,8 +9,7 @@ namespace hostsim {
 namespace {
 
 Image *image(LWImageID id) {
-    ParamWorld *w = currentParamWorld();
-    return w ? w->find<Image>(id) : nullptr;
+    return currentRecord<Image>(id);
 }
 
 LWImageID ilFirst() noexcept {

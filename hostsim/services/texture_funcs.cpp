@@ -14,11 +14,6 @@ namespace hostsim {
 
 namespace {
 
-template <class T> T *lookup(const void *handle) {
-    ParamWorld *w = currentParamWorld();
-    return w ? w->find<T>(handle) : nullptr;
-}
-
 LWTxtrContextID txContextCreate(LWTxtrParamFuncs funcs) noexcept {
     try {
         ParamWorld *w = currentParamWorld();
@@ -30,7 +25,7 @@ LWTxtrContextID txContextCreate(LWTxtrParamFuncs funcs) noexcept {
 
 void txContextDestroy(LWTxtrContextID id) noexcept {
     try {
-        if (TextureContext *c = lookup<TextureContext>(id))
+        if (TextureContext *c = currentRecord<TextureContext>(id))
             currentParamWorld()->destroyContext(c);
     } catch (...) {
     }
@@ -38,7 +33,7 @@ void txContextDestroy(LWTxtrContextID id) noexcept {
 
 void txContextAddParam(LWTxtrContextID id, LWTxtrParamDesc param) noexcept {
     try {
-        TextureContext *c = lookup<TextureContext>(id);
+        TextureContext *c = currentRecord<TextureContext>(id);
         if (!c)
             return;
         // The host keeps its own copy of the description and of its texts.
@@ -68,7 +63,7 @@ LWTextureID txCreate(int returnType, const char *name, LWTxtrContextID context,
 
 void txDestroy(LWTextureID id) noexcept {
     try {
-        if (Texture *t = lookup<Texture>(id))
+        if (Texture *t = currentRecord<Texture>(id))
             currentParamWorld()->destroyTexture(t);
     } catch (...) {
     }
@@ -76,7 +71,7 @@ void txDestroy(LWTextureID id) noexcept {
 
 void txCopy(LWTextureID to, LWTextureID from) noexcept {
     try {
-        Texture *t = lookup<Texture>(to), *f = lookup<Texture>(from);
+        Texture *t = currentRecord<Texture>(to), *f = currentRecord<Texture>(from);
         if (t && f)
             currentParamWorld()->copyTexture(*t, *f);
     } catch (...) {
@@ -85,7 +80,7 @@ void txCopy(LWTextureID to, LWTextureID from) noexcept {
 
 void txNewTime(LWTextureID id, LWTime time, LWFrame frame) noexcept {
     try {
-        if (Texture *t = lookup<Texture>(id))
+        if (Texture *t = currentRecord<Texture>(id))
             currentParamWorld()->textureNewTime(*t, time, frame);
     } catch (...) {
     }
@@ -93,7 +88,7 @@ void txNewTime(LWTextureID id, LWTime time, LWFrame frame) noexcept {
 
 void txCleanup(LWTextureID id) noexcept {
     try {
-        if (Texture *t = lookup<Texture>(id))
+        if (Texture *t = currentRecord<Texture>(id))
             currentParamWorld()->textureCleanup(*t);
     } catch (...) {
     }
@@ -101,7 +96,7 @@ void txCleanup(LWTextureID id) noexcept {
 
 void txLoad(LWTextureID id, const LWLoadState *load) noexcept {
     try {
-        Texture *t = lookup<Texture>(id);
+        Texture *t = currentRecord<Texture>(id);
         if (t && load)
             loadTextureRecord(*currentParamWorld(), *t, *load);
     } catch (...) {
@@ -110,7 +105,7 @@ void txLoad(LWTextureID id, const LWLoadState *load) noexcept {
 
 void txSave(LWTextureID id, const LWSaveState *save) noexcept {
     try {
-        Texture *t = lookup<Texture>(id);
+        Texture *t = currentRecord<Texture>(id);
         if (t && save)
             saveTextureRecord(*t, *save);
     } catch (...) {
@@ -119,7 +114,7 @@ void txSave(LWTextureID id, const LWSaveState *save) noexcept {
 
 double txEvaluate(LWTextureID id, LWMicropol *mp, double *rv) noexcept {
     try {
-        Texture *t = lookup<Texture>(id);
+        Texture *t = currentRecord<Texture>(id);
         if (!t)
             return 0.0;
         const double base[3] = {0, 0, 0};
@@ -149,12 +144,12 @@ void txSetEnvGroup(LWTextureID id, LWChanGroupID group) noexcept {
 }
 
 LWTLayerID txFirstLayer(LWTextureID id) noexcept {
-    Texture *t = lookup<Texture>(id);
+    Texture *t = currentRecord<Texture>(id);
     return t && !t->layers.empty() ? reinterpret_cast<LWTLayerID>(t->layers.front()) : nullptr;
 }
 
 LWTLayerID txNextLayer(LWTextureID id, LWTLayerID layer) noexcept {
-    Texture *t = lookup<Texture>(id);
+    Texture *t = currentRecord<Texture>(id);
     if (!t)
         return nullptr;
     if (!layer)
@@ -167,7 +162,7 @@ LWTLayerID txNextLayer(LWTextureID id, LWTLayerID layer) noexcept {
 
 LWTLayerID txLayerAdd(LWTextureID id, int layerType) noexcept {
     try {
-        Texture *t = lookup<Texture>(id);
+        Texture *t = currentRecord<Texture>(id);
         if (!t || layerType < TLT_IMAGE || layerType > TLT_GRAD)
             return nullptr;
         return reinterpret_cast<LWTLayerID>(currentParamWorld()->addLayer(*t, layerType));
@@ -177,7 +172,7 @@ LWTLayerID txLayerAdd(LWTextureID id, int layerType) noexcept {
 }
 
 int txLayerType(LWTLayerID id) noexcept {
-    TextureLayer *l = lookup<TextureLayer>(id);
+    TextureLayer *l = currentRecord<TextureLayer>(id);
     return l ? l->type : -1;
 }
 
@@ -277,7 +272,7 @@ int txSetParam(LWTLayerID id, int tag, void *data) noexcept {
 }
 
 int txGetParam(LWTLayerID id, int tag, void *data) noexcept {
-    TextureLayer *l = lookup<TextureLayer>(id);
+    TextureLayer *l = currentRecord<TextureLayer>(id);
     if (!l || !data)
         return 0;
     const bool image = l->type == TLT_IMAGE;
@@ -332,17 +327,17 @@ int txGetParam(LWTLayerID id, int tag, void *data) noexcept {
 }
 
 LWChanGroupID txLayerEnvGroup(LWTLayerID id) noexcept {
-    TextureLayer *l = lookup<TextureLayer>(id);
+    TextureLayer *l = currentRecord<TextureLayer>(id);
     return l ? reinterpret_cast<LWChanGroupID>(l->envGroup) : nullptr;
 }
 
 LWTextureID txTexture(LWTLayerID id) noexcept {
-    TextureLayer *l = lookup<TextureLayer>(id);
+    TextureLayer *l = currentRecord<TextureLayer>(id);
     return l ? reinterpret_cast<LWTextureID>(l->texture) : nullptr;
 }
 
 const char *txName(LWTextureID id) noexcept {
-    Texture *t = lookup<Texture>(id);
+    Texture *t = currentRecord<Texture>(id);
     return t ? t->name.c_str() : nullptr;
 }
 

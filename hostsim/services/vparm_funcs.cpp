@@ -12,8 +12,7 @@ namespace hostsim {
 namespace {
 
 VParam *param(LWVParmID id) {
-    ParamWorld *w = currentParamWorld();
-    return w ? w->find<VParam>(id) : nullptr;
+    return currentRecord<VParam>(id);
 }
 
 LWVParmID vpCreate(int paramType, int textureType) noexcept {
