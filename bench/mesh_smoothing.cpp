@@ -68,30 +68,25 @@ struct PlainScan {
     PlainMap *map;
 };
 
+// One scan over every polygon's corners: without append it only enters the
+// points, with append it adds the polygon to their lists.
+template <bool append> int plainScanPolygon(void *d, LWPolID p) {
+    auto &s = *static_cast<PlainScan *>(d);
+    const int n = s.mesh->polSize(s.mesh, p);
+    for (int i = 0; i < n; ++i) {
+        std::vector<LWPolID> &list = (*s.map)[s.mesh->polVertex(s.mesh, p, i)];
+        if constexpr (append)
+            list.push_back(p);
+    }
+    return 0;
+}
+
 // The plain way: the first scan enters every point, the second appends
 // each polygon to its points' lists.
 void plainBuild(LWMeshInfoID mesh, PlainMap &map) {
     PlainScan scan{mesh, &map};
-    mesh->scanPolys(
-        mesh,
-        [](void *d, LWPolID p) {
-            auto &s = *static_cast<PlainScan *>(d);
-            const int n = s.mesh->polSize(s.mesh, p);
-            for (int i = 0; i < n; ++i)
-                (*s.map)[s.mesh->polVertex(s.mesh, p, i)];
-            return 0;
-        },
-        &scan);
-    mesh->scanPolys(
-        mesh,
-        [](void *d, LWPolID p) {
-            auto &s = *static_cast<PlainScan *>(d);
-            const int n = s.mesh->polSize(s.mesh, p);
-            for (int i = 0; i < n; ++i)
-                (*s.map)[s.mesh->polVertex(s.mesh, p, i)].push_back(p);
-            return 0;
-        },
-        &scan);
+    mesh->scanPolys(mesh, plainScanPolygon<false>, &scan);
+    mesh->scanPolys(mesh, plainScanPolygon<true>, &scan);
 }
 
 // One iteration builds both ways, in turn, so that the ratio compares runs
