@@ -10,16 +10,8 @@
 namespace hostsim {
 
 Vec3 polygonNormal(const std::vector<Vec3> &positions, const std::vector<int> &vertices) {
-    Vec3 n{0, 0, 0};
-    const size_t k = vertices.size();
-    for (size_t i = 0; i < k; ++i) {
-        const Vec3 &a = positions[static_cast<size_t>(vertices[i])];
-        const Vec3 &b = positions[static_cast<size_t>(vertices[(i + 1) % k])];
-        n[0] += (a[1] - b[1]) * (a[2] + b[2]);
-        n[1] += (a[2] - b[2]) * (a[0] + b[0]);
-        n[2] += (a[0] - b[0]) * (a[1] + b[1]);
-    }
-    return unit(n);
+    return newellNormal(vertices.size(),
+                        [&](size_t i) { return positions[static_cast<size_t>(vertices[i])]; });
 }
 
 #if defined(__SANITIZE_THREAD__)

@@ -22,19 +22,10 @@ void store(double out[3], const Vec3 &v) {
     out[2] = v[2];
 }
 
-// Newell's method: robust for non-planar polygons and independent of which
-// vertex comes first.
-Vec3 newellNormal(const Mesh &mesh, const Polygon &polygon) {
-    Vec3 n{0, 0, 0};
-    const size_t count = polygon.vertices.size();
-    for (size_t i = 0; i < count; ++i) {
-        const Vec3f &a = mesh.otherPosition(polygon.vertices[i]);
-        const Vec3f &b = mesh.otherPosition(polygon.vertices[(i + 1) % count]);
-        n[0] += (double(a[1]) - b[1]) * (double(a[2]) + b[2]);
-        n[1] += (double(a[2]) - b[2]) * (double(a[0]) + b[0]);
-        n[2] += (double(a[0]) - b[0]) * (double(a[1]) + b[1]);
-    }
-    return unit(n);
+// The face normal of a polygon in the mesh's deformed pose.
+Vec3 deformedFaceNormal(const Mesh &mesh, const Polygon &polygon) {
+    return newellNormal(polygon.vertices.size(),
+                        [&](size_t i) { return widen(mesh.otherPosition(polygon.vertices[i])); });
 }
 
 } // namespace
@@ -52,7 +43,7 @@ SpotBuilder::SpotBuilder(const Object &object, const Surface *surface, double ti
     pointPolygons_.resize(mesh.basePositions.size());
     for (size_t p = 0; p < mesh.polygons.size(); ++p) {
         const Polygon &polygon = mesh.polygons[p];
-        faceNormals_.push_back(newellNormal(mesh, polygon));
+        faceNormals_.push_back(deformedFaceNormal(mesh, polygon));
         for (int v : polygon.vertices) {
             std::vector<int> &list = pointPolygons_.at(static_cast<size_t>(v));
             if (list.empty() || list.back() != static_cast<int>(p))

@@ -3,6 +3,7 @@
 #define HOSTSIM_SCENE_VEC_MATH_H
 
 #include <cmath>
+#include <cstddef>
 
 #include "hostsim/scene/scene.h"
 
@@ -23,6 +24,21 @@ inline Vec3 unit(const Vec3 &v) {
 // A stored single-precision position in double precision.
 inline Vec3 widen(const Vec3f &p) {
     return {p[0], p[1], p[2]};
+}
+
+// Newell's normal of a polygon of `count` corners, corner i at corner(i):
+// unit, or zero when the polygon has no area. Robust for non-planar
+// polygons and independent of which corner comes first.
+template <class Corner> Vec3 newellNormal(std::size_t count, Corner corner) {
+    Vec3 n{0, 0, 0};
+    for (std::size_t i = 0; i < count; ++i) {
+        const Vec3 a = corner(i);
+        const Vec3 b = corner((i + 1) % count);
+        n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    return unit(n);
 }
 
 } // namespace hostsim
