@@ -1,22 +1,12 @@
 // The channel information ("Channel Info 2"): walks the channel-group tree.
-#include <algorithm>
-
 #include "host/services.h"
 #include "hostsim/scene/param_world.h"
+#include "hostsim/services/handle_list.h"
 #include "hostsim/services/service_tables.h"
 
 namespace hostsim {
 
 namespace {
-
-// The entry after `after` in list (the first one for null); null at the end
-// or when `after` is not in the list.
-template <class T> T *nextIn(const std::vector<T *> &list, const void *after) {
-    if (!after)
-        return list.empty() ? nullptr : list.front();
-    auto it = std::find(list.begin(), list.end(), static_cast<const T *>(after));
-    return it == list.end() || ++it == list.end() ? nullptr : *it;
-}
 
 LWChanGroupID ciNextGroup(LWChanGroupID parent, LWChanGroupID group) noexcept {
     ParamWorld *w = currentParamWorld();

@@ -2,6 +2,7 @@
 #include "host/services.h"
 #include "hostsim/scene/host_records.h"
 #include "hostsim/scene/param_world.h"
+#include "hostsim/services/handle_list.h"
 #include "hostsim/services/service_tables.h"
 
 namespace hostsim {
@@ -19,13 +20,8 @@ LWImageID ilFirst() noexcept {
 
 LWImageID ilNext(LWImageID id) noexcept {
     ParamWorld *w = currentParamWorld();
-    if (!w || !id)
-        return nullptr;
-    const auto &list = w->images();
-    for (size_t i = 0; i + 1 < list.size(); ++i)
-        if (reinterpret_cast<LWImageID>(list[i]) == id)
-            return reinterpret_cast<LWImageID>(list[i + 1]);
-    return nullptr;
+    // A null image has no next one: the walk starts at ilFirst.
+    return w && id ? reinterpret_cast<LWImageID>(nextIn(w->images(), id)) : nullptr;
 }
 
 LWImageID ilLoad(const char *filename) noexcept {

@@ -8,6 +8,7 @@
 #include "host/services.h"
 #include "hostsim/scene/host_records.h"
 #include "hostsim/scene/param_world.h"
+#include "hostsim/services/handle_list.h"
 #include "hostsim/services/service_tables.h"
 
 namespace hostsim {
@@ -150,14 +151,7 @@ LWTLayerID txFirstLayer(LWTextureID id) noexcept {
 
 LWTLayerID txNextLayer(LWTextureID id, LWTLayerID layer) noexcept {
     Texture *t = currentRecord<Texture>(id);
-    if (!t)
-        return nullptr;
-    if (!layer)
-        return txFirstLayer(id);
-    for (size_t i = 0; i + 1 < t->layers.size(); ++i)
-        if (reinterpret_cast<LWTLayerID>(t->layers[i]) == layer)
-            return reinterpret_cast<LWTLayerID>(t->layers[i + 1]);
-    return nullptr;
+    return t ? reinterpret_cast<LWTLayerID>(nextIn(t->layers, layer)) : nullptr;
 }
 
 LWTLayerID txLayerAdd(LWTextureID id, int layerType) noexcept {
