@@ -84,10 +84,14 @@ void ItemParamCache::cacheItem(LWItemID item) {
     // A null item has nothing to read; no service means no refresh is running.
     if (!item || !itemInfo_)
         return;
-    std::unique_ptr<ItemParamRecord> &slot = records[keyOf(item)];
-    if (!slot)
-        slot = std::make_unique<ItemParamRecord>();
-    ItemParamRecord &record = *slot;
+    auto found = records.find(keyOf(item));
+    if (found == records.end()) {
+        // The record is made before its map entry: a failed allocation must
+        // not leave an entry without a record for fetch to dereference.
+        auto made = std::make_unique<ItemParamRecord>();
+        found = records.emplace(keyOf(item), std::move(made)).first;
+    }
+    ItemParamRecord &record = *found->second;
     record.itemTypeCode = itemInfo_->type(item);
     for (int code : kFillOrder) {
         double value[3] = {0.0, 0.0, 0.0};
