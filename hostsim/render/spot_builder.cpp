@@ -16,12 +16,6 @@ Mat3 transposed(const Mat3 &m) {
     return {m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]};
 }
 
-void store(double out[3], const Vec3 &v) {
-    out[0] = v[0];
-    out[1] = v[1];
-    out[2] = v[2];
-}
-
 // The face normal of a polygon in the mesh's deformed pose.
 Vec3 deformedFaceNormal(const Mesh &mesh, const Polygon &polygon) {
     return newellNormal(polygon.vertices.size(),
@@ -104,15 +98,15 @@ LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
     if (wNorm == Vec3{0, 0, 0})
         wNorm = gNorm;
 
-    store(a.oPos, oPos);
-    store(a.wPos, wPos);
-    store(a.gNorm, gNorm);
-    store(a.wNorm, wNorm);
-    store(a.wNorm0, wNorm);
+    store(oPos, a.oPos);
+    store(wPos, a.wPos);
+    store(gNorm, a.gNorm);
+    store(wNorm, a.wNorm);
+    store(wNorm, a.wNorm0);
     std::memcpy(a.oXfrm, worldToObject_.data(), sizeof a.oXfrm);
     std::memcpy(a.wXfrm, objectToWorld_.data(), sizeof a.wXfrm);
 
-    store(a.raySource, request.raySource);
+    store(request.raySource, a.raySource);
     const Vec3 ray{wPos[0] - request.raySource[0], wPos[1] - request.raySource[1],
                    wPos[2] - request.raySource[2]};
     a.rayLength = std::sqrt(dot(ray, ray));
@@ -145,7 +139,7 @@ LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
     a.polygon = polygonHandle(request.polygon);
 
     if (surface_) {
-        store(a.color, surface_->color);
+        store(surface_->color, a.color);
         a.diffuse = surface_->diffuse;
         a.specular = surface_->specular;
         a.roughness = 1.0 - surface_->glossiness;

@@ -1,4 +1,4 @@
-// Small vector helpers of the stand-in host, shared by the renderer's files.
+// Small vector helpers of the stand-in host, shared by the files that compute with Vec3.
 #ifndef HOSTSIM_SCENE_VEC_MATH_H
 #define HOSTSIM_SCENE_VEC_MATH_H
 
@@ -24,6 +24,13 @@ inline Vec3 unit(const Vec3 &v) {
 // A stored single-precision position in double precision.
 inline Vec3 widen(const Vec3f &p) {
     return {p[0], p[1], p[2]};
+}
+
+// Copies a vector into a host record's three doubles.
+inline void store(const Vec3 &v, double out[3]) {
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
 }
 
 // Newell's normal of a polygon of `count` corners, corner i at corner(i):

@@ -5,6 +5,7 @@
 
 #include "host/services.h"
 #include "hostsim/host.h"
+#include "hostsim/scene/vec_math.h"
 #include "hostsim/services/service_tables.h"
 
 namespace hostsim {
@@ -110,12 +111,6 @@ const char *name(LWItemID item) {
     Scene *scene = currentScene();
     Item *found = scene ? scene->findItem(item) : nullptr;
     return found ? found->name.c_str() : nullptr;
-}
-
-void store(const Vec3 &v, LWDVector out) {
-    out[0] = v[0];
-    out[1] = v[1];
-    out[2] = v[2];
 }
 
 Vec3 column(const Mat3 &m, int j) {
