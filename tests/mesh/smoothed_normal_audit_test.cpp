@@ -26,13 +26,12 @@ const LWItemID kObject = reinterpret_cast<LWItemID>(static_cast<std::uintptr_t>(
 
 FakeMesh *currentMesh = nullptr;
 
+LWMeshInfoID meshInfoOf(LWItemID, int) {
+    return currentMesh ? currentMesh->info() : nullptr;
+}
+
 const LWObjectInfo *objectInfo() {
-    static const LWObjectInfo info = {nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      [](LWItemID, int) -> LWMeshInfoID { return currentMesh ? currentMesh->info() : nullptr; },
-                                      nullptr,
-                                      nullptr};
+    static const LWObjectInfo info = {nullptr, nullptr, nullptr, meshInfoOf, nullptr, nullptr};
     return &info;
 }
 
