@@ -50,7 +50,7 @@ struct BoxScan {
     double *box;
 };
 
-int extendBoxByPolygon(void *data, LWPolID polygon) {
+int extendBoxByPolygon(void *data, LWPolID polygon) noexcept {
     const BoxScan &scan = *static_cast<const BoxScan *>(data);
     LWMeshInfoID mesh = scan.mesh;
     if (!sameName(mesh->polTag(mesh, polygon, LWPOLTAG_SURF), scan.surfaceName))
