@@ -186,8 +186,7 @@ int pntVPGet(LWMeshInfoID id, LWPntID point, LWPolID polygon, float *values) {
 
 } // namespace
 
-LWMeshInfoID createMeshInfo(const Mesh &mesh, bool frozen, const Motion *placement,
-                            double time) {
+LWMeshInfoID createMeshInfo(const Mesh &mesh, bool frozen, const Motion *placement, double time) {
     auto *record = new MeshInfoRecord;
     record->mesh = &mesh;
     record->frozen = frozen;
