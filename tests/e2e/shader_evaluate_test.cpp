@@ -316,7 +316,8 @@ TEST_F(ShaderEvaluate, PlacedObjectShadesInWorldSpace) {
     mesh.polygons = {quad};
     const Vec3 headings[] = {{90, 0, 0}, {30, 45, 10}, {-120, 0, 60}};
     for (const Vec3 &rotation : headings) {
-        SCOPED_TRACE(::testing::Message() << rotation[0] << " " << rotation[1] << " " << rotation[2]);
+        SCOPED_TRACE(::testing::Message()
+                     << rotation[0] << " " << rotation[1] << " " << rotation[2]);
         object.motion.rotation = rotation;
         object.motion.position = {3, -2, 5};
         ASSERT_EQ(hostsim::initShaders(scene(), 0), "");
