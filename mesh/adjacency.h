@@ -83,7 +83,7 @@ private:
         PointPolygonList list;
     };
     std::vector<Entry> entries_;       // in the order the count scan met the points
-    std::unique_ptr<LWPolID[]> arena_; // every list's polygons, lists in key order
+    std::unique_ptr<LWPolID[]> arena_; // every list's polygons, lists in entries_ order
     std::vector<std::uint32_t> slots_; // open hash of indices into entries_
     unsigned slotBits_ = 0;
     unsigned keyShift_ = 16;              // low bits that every key has clear, left out of the hash
