@@ -1,11 +1,13 @@
-// Normal mapping when the host gives the spot's own mesh info but not the
-// one that a smoothed-normal request asks for: the spot keeps every field as
-// the host made it, every mesh info that was given is released, and the lock
-// is free again afterwards.
+// Normal mapping when the smoothed normals cannot be made: the host gives
+// the spot's own mesh info but not the one that a smoothed-normal request
+// asks for, or memory runs out while the object's adjacency cache is built.
+// The spot keeps every field as the host made it, every mesh info that was
+// given is released, and the lock is free again afterwards.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <future>
+#include <new>
 
 #include "hostsim/host.h"
 #include "hostsim/render/spot_builder.h"
@@ -22,8 +24,15 @@ namespace {
 
 // The activation's object info: the host's own, except that the request
 // numbered `refusedFrom` and every later one get no mesh info.
+// With failBuild, the mesh info of the first smoothed-normal request runs
+// out of memory when the cache build reads a polygon's vertices.
 int requests = 0, refusedFrom = 0, given = 0, released = 0;
+bool failBuild = false;
 void (*hostDestroy)(LWMeshInfoID) = nullptr;
+
+LWPntID exhaustedPolVertex(LWMeshInfoID, LWPolID, int) {
+    throw std::bad_alloc();
+}
 
 LWMeshInfoID countedMeshInfo(LWItemID object, int frozen) {
     ++requests;
@@ -38,6 +47,8 @@ LWMeshInfoID countedMeshInfo(LWItemID object, int frozen) {
             ++released;
             hostDestroy(m);
         };
+        if (failBuild && requests == 2)
+            mesh->polVertex = exhaustedPolVertex;
     }
     return mesh;
 }
@@ -57,38 +68,66 @@ bool shadeLockFree() {
 
 } // namespace
 
-TEST(EvaluateAudit, SmoothedNormalWithoutMeshInfoLeavesTheSpotAsTheHostMadeIt) {
+class EvaluateAudit : public ::testing::Test {
+protected:
     hostsim::Host host;
-    countingObjectInfo = *static_cast<const LWObjectInfo *>(hostsim::objectInfoTable());
-    countingObjectInfo.meshInfo = countedMeshInfo;
-    host.offer(LWOBJECTINFO_GLOBAL, &countingObjectInfo); // the sample point uses version 4
-    resetParamLibState();
-    ondle::releaseAdjacencyCaches();
     LWInstanceFuncs inst{};
     LWItemFuncs item{};
     LWRenderFuncs rend{};
     LWShaderHandler handler{&inst, &item, &rend, nullptr, nullptr};
-    ASSERT_EQ(ondle::handlerActivate(4, hostsim::Host::global(), &handler, nullptr), 0);
+    hostsim::Object *object = nullptr;
+    hostsim::Surface *surface = nullptr;
+    LWInstance instance = nullptr;
 
-    hostsim::Scene &scene = host.scene();
-    hostsim::Object &object = scene.addObject("quads");
-    hostsim::Mesh &mesh = object.mesh();
-    mesh.basePositions = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
-    for (std::vector<int> v : {std::vector<int>{0, 1, 4, 3}, {1, 2, 5, 4}}) {
-        hostsim::Polygon p;
-        p.vertices = v;
-        p.surface = "Quads";
-        mesh.polygons.push_back(p);
+    void SetUp() override {
+        requests = refusedFrom = given = released = 0;
+        failBuild = false;
+        countingObjectInfo = *static_cast<const LWObjectInfo *>(hostsim::objectInfoTable());
+        countingObjectInfo.meshInfo = countedMeshInfo;
+        host.offer(LWOBJECTINFO_GLOBAL, &countingObjectInfo); // the sample point uses version 4
+        resetParamLibState();
+        ondle::releaseAdjacencyCaches();
+        ASSERT_EQ(ondle::handlerActivate(4, hostsim::Host::global(), &handler, nullptr), 0);
+
+        hostsim::Scene &scene = host.scene();
+        object = &scene.addObject("quads");
+        hostsim::Mesh &mesh = object->mesh();
+        mesh.basePositions = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
+        for (std::vector<int> v : {std::vector<int>{0, 1, 4, 3}, {1, 2, 5, 4}}) {
+            hostsim::Polygon p;
+            p.vertices = v;
+            p.surface = "Quads";
+            mesh.polygons.push_back(p);
+        }
+        surface = &scene.addSurface("Quads", "quads");
+        surface->smoothingAngle = 0.5;
+        instance = ondle::shaderCreate(nullptr, surface->id(), nullptr);
+        ASSERT_TRUE(instance);
+        auto *shader = static_cast<ondle::NormalMapShader *>(instance);
+        ASSERT_TRUE(hostsim::addConstantLayer(scene, shader->normalMap->vparam, {0.8, 0.5, 0.6}));
     }
-    hostsim::Surface &surface = scene.addSurface("Quads", "quads");
-    surface.smoothingAngle = 0.5;
-    LWInstance instance = ondle::shaderCreate(nullptr, surface.id(), nullptr);
-    ASSERT_TRUE(instance);
-    auto *shader = static_cast<ondle::NormalMapShader *>(instance);
-    ASSERT_TRUE(hostsim::addConstantLayer(scene, shader->normalMap->vparam, {0.8, 0.5, 0.6}));
-    hostsim::SpotBuilder spots(object, &surface);
-    const LWShaderAccess base = spots.build({0, {0.1, 0.2, 0.3, 0.4}});
+    void TearDown() override {
+        refusedFrom = 0;
+        failBuild = false;
+        if (instance)
+            ondle::shaderDestroy(instance);
+        ondle::releaseAdjacencyCaches();
+    }
 
+    LWShaderAccess spot() const {
+        return hostsim::SpotBuilder(*object, surface).build({0, {0.1, 0.2, 0.3, 0.4}});
+    }
+    // Shades the spot; true when any byte of the record changed.
+    bool shadeChanges() {
+        requests = given = released = 0;
+        const LWShaderAccess base = spot();
+        LWShaderAccess a = base;
+        ondle::shaderEvaluate(instance, &a);
+        return std::memcmp(&a, &base, sizeof a) != 0;
+    }
+};
+
+TEST_F(EvaluateAudit, SmoothedNormalWithoutMeshInfoLeavesTheSpotAsTheHostMadeIt) {
     // Requests: 1 the evaluation's own, 2 the rest-pose smoothing, 3 the
     // deformed-pose smoothing.
     struct Case {
@@ -103,16 +142,24 @@ TEST(EvaluateAudit, SmoothedNormalWithoutMeshInfoLeavesTheSpotAsTheHostMadeIt) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        requests = given = released = 0;
         refusedFrom = c.refusedFrom;
-        LWShaderAccess a = base;
-        ondle::shaderEvaluate(instance, &a);
-        EXPECT_EQ(std::memcmp(&a, &base, sizeof a) != 0, c.changes);
+        EXPECT_EQ(shadeChanges(), c.changes);
         EXPECT_EQ(requests, 3);
         EXPECT_EQ(released, given);
         EXPECT_TRUE(shadeLockFree());
     }
-    refusedFrom = 0;
-    ondle::shaderDestroy(instance);
-    ondle::releaseAdjacencyCaches();
+}
+
+TEST_F(EvaluateAudit, CacheBuildOutOfMemoryLeavesTheSpotAndTheNextOneBuildsAgain) {
+    failBuild = true;
+    EXPECT_FALSE(shadeChanges());
+    EXPECT_EQ(requests, 2) << "the deformed-pose request is not made";
+    EXPECT_EQ(released, given);
+    EXPECT_TRUE(shadeLockFree());
+    EXPECT_EQ(ondle::adjacencyRegistry.size(), 0u) << "no half-built cache is kept";
+
+    failBuild = false;
+    EXPECT_TRUE(shadeChanges());
+    EXPECT_EQ(released, given);
+    EXPECT_EQ(ondle::adjacencyRegistry.size(), 1u);
 }
