@@ -51,11 +51,11 @@ struct Fixture {
             bake.shaders.clear();
             removeShaders(bakeHost.scene());
         }
-        SceneSpec spec = parseSceneFile(examples + "cylinder_bent.json");
-        spec.images.at(0).file = mapFile.string();
+        SceneSettings parsed = parseSceneFile(examples + "cylinder_bent.json");
+        parsed.images.at(0).file = mapFile.string();
         host = std::make_unique<Host>();
         module = std::make_unique<LoadedModule>(ONDLE_MODULE_PATH);
-        built = buildScene(spec, *host, *module);
+        built = buildScene(parsed, *host, *module);
     }
     ~Fixture() {
         built.shaders.clear();

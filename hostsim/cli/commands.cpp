@@ -38,8 +38,8 @@ public:
         if (sceneFile.empty())
             return;
         try {
-            spec_ = parseSceneFile(sceneFile);
-            built_ = buildScene(spec_, host_, *module_);
+            parsed_ = parseSceneFile(sceneFile);
+            built_ = buildScene(parsed_, host_, *module_);
         } catch (const ModuleError &e) {
             teardown();
             throw CommandError{kExitModule, e.what()};
@@ -57,7 +57,7 @@ public:
 
     Host &host() { return host_; }
     Scene &scene() { return host_.scene(); }
-    const SceneSpec &spec() const { return spec_; }
+    const SceneSettings &parsed() const { return parsed_; }
     BuiltScene &built() { return built_; }
     const LoadedModule &module() const { return *module_; }
 
@@ -65,7 +65,7 @@ public:
         if (common.savePath.empty())
             return;
         try {
-            saveScene({common.savePath, &spec_, &host_, &built_});
+            saveScene({common.savePath, &parsed_, &host_, &built_});
         } catch (const std::exception &e) {
             throw CommandError{kExitOutput, e.what()};
         }
@@ -79,7 +79,7 @@ private:
 
     Host host_; // before the module: it must outlive every instance
     std::unique_ptr<LoadedModule> module_;
-    SceneSpec spec_;
+    SceneSettings parsed_;
     BuiltScene built_;
 };
 
@@ -176,8 +176,8 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         Session session(common, options.scene);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
-        settings.width = options.width.value_or(session.spec().camera.width);
-        settings.height = options.height.value_or(session.spec().camera.height);
+        settings.width = options.width.value_or(session.parsed().camera.width);
+        settings.height = options.height.value_or(session.parsed().camera.height);
         if (session.scene().cameras.empty())
             throw CommandError{kExitBadInput, options.scene + ": the scene has no camera"};
         InputRange range;

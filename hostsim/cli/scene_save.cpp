@@ -13,9 +13,9 @@ bool sceneSaveAvailable() {
 }
 
 void saveScene(const SaveRequest &request) {
-    if (!request.spec || !request.built)
+    if (!request.parsed || !request.built)
         throw std::runtime_error(request.path + ": no scene to save");
-    writeSceneWithShaderData(request.path, *request.spec, *request.built);
+    writeSceneWithShaderData(request.path, *request.parsed, *request.built);
 }
 
 } // namespace hostsim

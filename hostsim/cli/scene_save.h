@@ -16,7 +16,7 @@ class Host;
 // the shaders built into it.
 struct SaveRequest {
     std::string path;
-    const SceneSpec *spec = nullptr;
+    const SceneSettings *parsed = nullptr;
     Host *host = nullptr;
     const BuiltScene *built = nullptr;
 };

@@ -95,9 +95,9 @@ void writeImage(const std::string &path, const RenderImage &image,
     const std::string tmp = reserveTemporary(path);
     if (tmp.empty())
         throw ImageWriteError(path + ": cannot create a file in its folder");
-    OIIO::ImageSpec spec(image.width, image.height, 4, format);
-    spec.alpha_channel = 3;
-    if (!out->open(tmp, spec)) {
+    OIIO::ImageSpec header(image.width, image.height, 4, format);
+    header.alpha_channel = 3;
+    if (!out->open(tmp, header)) {
         const std::string why = out->geterror();
         std::remove(tmp.c_str());
         throw ImageWriteError(path + ": cannot create the file (" + why + ")");

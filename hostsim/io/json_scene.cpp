@@ -161,9 +161,9 @@ void lineColumn(const std::string &text, size_t offset, size_t &line, size_t &co
     }
 }
 
-CameraSpec readCamera(const Node &n) {
+CameraSettings readCamera(const Node &n) {
     n.allowOnly({"position", "rotation", "fov", "width", "height"});
-    CameraSpec c;
+    CameraSettings c;
     c.position = n.vec3("position", c.position, -kBig, kBig);
     c.rotation = n.vec3("rotation", c.rotation, -3600, 3600);
     c.fov = n.number("fov", c.fov, 1.0, 170.0);
@@ -172,9 +172,9 @@ CameraSpec readCamera(const Node &n) {
     return c;
 }
 
-LightSpec readLight(const Node &n, size_t index) {
+LightSettings readLight(const Node &n, size_t index) {
     n.allowOnly({"name", "type", "color", "intensity", "position", "rotation", "shadows"});
-    LightSpec l;
+    LightSettings l;
     l.name = n.text("name", "Light " + std::to_string(index + 1));
     const std::string type = n.text("type", "distant");
     if (type == "distant")
@@ -191,9 +191,9 @@ LightSpec readLight(const Node &n, size_t index) {
     return l;
 }
 
-ObjectSpec readObject(const Node &n, const std::string &folder) {
+ObjectSettings readObject(const Node &n, const std::string &folder) {
     n.allowOnly({"name", "mesh", "position", "rotation", "scale", "deformed"});
-    ObjectSpec o;
+    ObjectSettings o;
     o.name = n.requiredText("name");
     o.mesh = resolve(folder, n.requiredText("mesh"));
     o.position = n.vec3("position", o.position, -kBig, kBig);
@@ -202,29 +202,29 @@ ObjectSpec readObject(const Node &n, const std::string &folder) {
     if (n.has("deformed")) {
         const Node d = n.child("deformed");
         d.allowOnly({"mesh", "deformer", "angle"});
-        DeformSpec spec;
+        DeformSettings parsed;
         if (d.has("mesh") == d.has("deformer"))
             d.fail("needs either \"mesh\" or \"deformer\"");
         if (d.has("mesh")) {
             if (d.has("angle"))
                 d.failAt(d.at("angle"), "belongs to a deformer");
-            spec.mesh = resolve(folder, d.requiredText("mesh"));
+            parsed.mesh = resolve(folder, d.requiredText("mesh"));
         } else {
-            spec.deformer = d.requiredText("deformer");
-            if (spec.deformer != "bend" && spec.deformer != "twist")
+            parsed.deformer = d.requiredText("deformer");
+            if (parsed.deformer != "bend" && parsed.deformer != "twist")
                 d.failAt(d.at("deformer"),
-                         "must be \"bend\" or \"twist\" (is \"" + spec.deformer + "\")");
-            spec.angle = d.number("angle", 0.0, -3600, 3600);
+                         "must be \"bend\" or \"twist\" (is \"" + parsed.deformer + "\")");
+            parsed.angle = d.number("angle", 0.0, -3600, 3600);
         }
-        o.deformed = spec;
+        o.deformed = parsed;
     }
     return o;
 }
 
-LayerSpec readLayer(const Node &n) {
+LayerSettings readLayer(const Node &n) {
     n.allowOnly({"type", "image", "projection", "axis", "uvMap", "position", "size", "color",
                  "input", "keys", "opacity"});
-    LayerSpec l;
+    LayerSettings l;
     l.type = n.requiredText("type");
     l.opacity = n.number("opacity", 1.0, 0.0, 1.0);
     if (l.type == "image") {
@@ -247,7 +247,7 @@ LayerSpec readLayer(const Node &n) {
         l.input = n.requiredText("input");
         for (const Node &k : n.list("keys")) {
             k.allowOnly({"value", "color", "alpha"});
-            GradientKeySpec key;
+            GradientKeySettings key;
             key.value = k.number("value", 0.0, -kBig, kBig);
             key.color = k.vec3("color", key.color, -kColour, kColour);
             key.alpha = k.number("alpha", 1.0, 0.0, 1.0);
@@ -260,9 +260,9 @@ LayerSpec readLayer(const Node &n) {
     return l;
 }
 
-ShaderSpec readShader(const Node &n) {
+ShaderSettings readShader(const Node &n) {
     n.allowOnly({"server", "mode", "percentage", "layers", "data"});
-    ShaderSpec s;
+    ShaderSettings s;
     s.where = n.where();
     s.server = n.requiredText("server");
     if (n.has("data")) {
@@ -279,10 +279,10 @@ ShaderSpec readShader(const Node &n) {
     return s;
 }
 
-SurfaceSpec readSurface(const Node &n) {
+SurfaceSettings readSurface(const Node &n) {
     n.allowOnly({"name", "object", "color", "diffuse", "specular", "glossiness", "smoothingAngle",
                  "shaders"});
-    SurfaceSpec s;
+    SurfaceSettings s;
     s.name = n.requiredText("name");
     s.object = n.requiredText("object");
     s.color = n.vec3("color", s.color, 0.0, kColour);
@@ -298,8 +298,8 @@ SurfaceSpec readSurface(const Node &n) {
 
 } // namespace
 
-SceneSpec parseSceneText(const std::string &text, const std::string &file,
-                         const std::string &folder) {
+SceneSettings parseSceneText(const std::string &text, const std::string &file,
+                             const std::string &folder) {
     json doc;
     try {
         doc = json::parse(text);
@@ -323,22 +323,22 @@ SceneSpec parseSceneText(const std::string &text, const std::string &file,
     const Node root(doc, "", file);
     root.allowOnly(
         {"camera", "ambient", "time", "frame", "lights", "images", "objects", "surfaces"});
-    SceneSpec spec;
-    spec.file = file;
+    SceneSettings parsed;
+    parsed.file = file;
     if (root.has("camera"))
-        spec.camera = readCamera(root.child("camera"));
+        parsed.camera = readCamera(root.child("camera"));
     if (root.has("ambient")) {
         const Node a = root.child("ambient");
         a.allowOnly({"color", "intensity"});
-        spec.ambientColor = a.vec3("color", spec.ambientColor, 0.0, kColour);
-        spec.ambientIntensity = a.number("intensity", spec.ambientIntensity, 0.0, kColour);
+        parsed.ambientColor = a.vec3("color", parsed.ambientColor, 0.0, kColour);
+        parsed.ambientIntensity = a.number("intensity", parsed.ambientIntensity, 0.0, kColour);
     }
-    spec.time = root.number("time", 0.0, -kBig, kBig);
-    spec.frame = root.integer("frame", 0, -1000000, 1000000);
+    parsed.time = root.number("time", 0.0, -kBig, kBig);
+    parsed.frame = root.integer("frame", 0, -1000000, 1000000);
 
     const std::vector<Node> lights = root.list("lights");
     for (size_t i = 0; i < lights.size(); ++i)
-        spec.lights.push_back(readLight(lights[i], i));
+        parsed.lights.push_back(readLight(lights[i], i));
 
     std::set<std::string> imageNames;
     for (const Node &n : root.list("images")) {
@@ -348,34 +348,34 @@ SceneSpec parseSceneText(const std::string &text, const std::string &file,
         img.file = resolve(folder, n.requiredText("file"));
         if (!imageNames.insert(img.name).second)
             n.failAt(n.at("name"), "another image has the name \"" + img.name + "\"");
-        spec.images.push_back(img);
+        parsed.images.push_back(img);
     }
 
     std::set<std::string> objectNames;
     for (const Node &n : root.list("objects")) {
-        spec.objects.push_back(readObject(n, folder));
-        if (!objectNames.insert(spec.objects.back().name).second)
+        parsed.objects.push_back(readObject(n, folder));
+        if (!objectNames.insert(parsed.objects.back().name).second)
             n.failAt(n.at("name"),
-                     "another object has the name \"" + spec.objects.back().name + "\"");
+                     "another object has the name \"" + parsed.objects.back().name + "\"");
     }
 
     std::set<std::pair<std::string, std::string>> surfaceNames;
     for (const Node &n : root.list("surfaces")) {
-        SurfaceSpec s = readSurface(n);
+        SurfaceSettings s = readSurface(n);
         if (!objectNames.count(s.object))
             n.failAt(n.at("object"), "no object is named \"" + s.object + "\"");
         if (!surfaceNames.insert({s.object, s.name}).second)
             n.failAt(n.at("name"), "the object has another surface named \"" + s.name + "\"");
         for (size_t i = 0; i < s.shaders.size(); ++i)
-            for (const LayerSpec &l : s.shaders[i].layers)
+            for (const LayerSettings &l : s.shaders[i].layers)
                 if (l.type == "image" && !imageNames.count(l.image))
                     n.failAt(s.shaders[i].where, "no image is named \"" + l.image + "\"");
-        spec.surfaces.push_back(std::move(s));
+        parsed.surfaces.push_back(std::move(s));
     }
-    return spec;
+    return parsed;
 }
 
-SceneSpec parseSceneFile(const std::string &path) {
+SceneSettings parseSceneFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw SceneFileError(path + ": cannot open the scene file");

@@ -3,7 +3,7 @@
 // pose, and surfaces with their shaders and settings.
 //
 // Reading is in two steps. parseSceneFile checks the whole file and gives a
-// plain description (SceneSpec) with every path resolved against the file's
+// plain description (SceneSettings) with every path resolved against the file's
 // folder; buildScene (json_scene_build.h) turns it into a scene with live
 // shader instances. Every mistake is a SceneFileError whose message names the
 // file, and for syntax errors the line and column, and for others the place
@@ -25,14 +25,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct CameraSpec {
+struct CameraSettings {
     Vec3 position{0, 0, -5};
     Vec3 rotation{0, 0, 0}; // degrees: heading, pitch, bank
     double fov = 40.0;      // vertical, degrees
     int width = 640, height = 480;
 };
 
-struct LightSpec {
+struct LightSettings {
     std::string name;
     int type = 0; // LWLIGHT_DISTANT or LWLIGHT_POINT
     Vec3 color{1, 1, 1};
@@ -47,28 +47,28 @@ struct ImageSpec {
     std::string file; // resolved
 };
 
-struct DeformSpec {
+struct DeformSettings {
     std::string mesh;     // an OBJ with the same topology (resolved), or
     std::string deformer; // "bend" or "twist"
     double angle = 0.0;   // degrees, for a deformer
 };
 
-struct ObjectSpec {
+struct ObjectSettings {
     std::string name;
     std::string mesh; // OBJ file, resolved
     Vec3 position{0, 0, 0};
     Vec3 rotation{0, 0, 0};
     Vec3 scale{1, 1, 1};
-    std::optional<DeformSpec> deformed;
+    std::optional<DeformSettings> deformed;
 };
 
-struct GradientKeySpec {
+struct GradientKeySettings {
     double value = 0.0;
     Vec3 color{0, 0, 0};
     double alpha = 1.0;
 };
 
-struct LayerSpec {
+struct LayerSettings {
     std::string type;              // "image", "constant" or "gradient"
     std::string image;             // image layers: the name of an entry of "images"
     std::string projection = "uv"; // "uv" or "planar"
@@ -78,22 +78,22 @@ struct LayerSpec {
     Vec3 size{1, 1, 1};
     Vec3 color{1, 1, 1}; // constant layers
     std::string input;   // gradient layers: the input's name
-    std::vector<GradientKeySpec> keys;
+    std::vector<GradientKeySettings> keys;
     double opacity = 1.0;
 };
 
-struct ShaderSpec {
+struct ShaderSettings {
     std::string server;
     std::optional<std::string> mode; // a name the shader's panel offers
     std::optional<double> percentage;
-    std::vector<LayerSpec> layers;
+    std::vector<LayerSettings> layers;
     std::string where; // "surfaces[0].shaders[1]", for messages while building
     // The instance's saved data (text block mode), in place of mode,
     // percentage and layers: what ondle-render --save writes.
     std::optional<std::string> data;
 };
 
-struct SurfaceSpec {
+struct SurfaceSettings {
     std::string name;
     std::string object;
     Vec3 color{0.8, 0.8, 0.8};
@@ -101,28 +101,28 @@ struct SurfaceSpec {
     double specular = 0.0;
     double glossiness = 0.4;
     std::optional<double> smoothingAngle; // degrees
-    std::vector<ShaderSpec> shaders;
+    std::vector<ShaderSettings> shaders;
 };
 
-struct SceneSpec {
+struct SceneSettings {
     std::string file; // the scene file, as given
-    CameraSpec camera;
+    CameraSettings camera;
     Vec3 ambientColor{1, 1, 1};
     double ambientIntensity = 0.05;
     double time = 0.0;
     int frame = 0;
-    std::vector<LightSpec> lights;
+    std::vector<LightSettings> lights;
     std::vector<ImageSpec> images;
-    std::vector<ObjectSpec> objects;
-    std::vector<SurfaceSpec> surfaces;
+    std::vector<ObjectSettings> objects;
+    std::vector<SurfaceSettings> surfaces;
 };
 
 // Reads and checks a scene file. Throws SceneFileError.
-SceneSpec parseSceneFile(const std::string &path);
+SceneSettings parseSceneFile(const std::string &path);
 // The same for text in memory; `file` names it in messages and `folder`
 // is where relative paths start.
-SceneSpec parseSceneText(const std::string &text, const std::string &file,
-                         const std::string &folder);
+SceneSettings parseSceneText(const std::string &text, const std::string &file,
+                             const std::string &folder);
 
 } // namespace hostsim
 

@@ -22,8 +22,9 @@ namespace {
 
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
-[[noreturn]] void fail(const SceneSpec &spec, const std::string &where, const std::string &what) {
-    throw SceneFileError(spec.file + ": " + where + ": " + what);
+[[noreturn]] void fail(const SceneSettings &parsed, const std::string &where,
+                       const std::string &what) {
+    throw SceneFileError(parsed.file + ": " + where + ": " + what);
 }
 
 bool sameTopology(const Mesh &a, const Mesh &b) {
@@ -35,11 +36,11 @@ bool sameTopology(const Mesh &a, const Mesh &b) {
     return true;
 }
 
-Mesh loadMesh(const SceneSpec &spec, const std::string &where, const std::string &path) {
+Mesh loadMesh(const SceneSettings &parsed, const std::string &where, const std::string &path) {
     try {
         return loadObjMesh(path);
     } catch (const std::exception &e) {
-        fail(spec, where, e.what());
+        fail(parsed, where, e.what());
     }
 }
 
@@ -65,10 +66,10 @@ LWVParmID percentParam(const Panel &panel) {
     return nullptr;
 }
 
-void addLayers(const SceneSpec &spec, const ShaderSpec &shader, Scene &scene, LWVParmID vparam,
-               const std::map<std::string, Image *> &images) {
+void addLayers(const SceneSettings &parsed, const ShaderSettings &shader, Scene &scene,
+               LWVParmID vparam, const std::map<std::string, Image *> &images) {
     for (size_t i = 0; i < shader.layers.size(); ++i) {
-        const LayerSpec &l = shader.layers[i];
+        const LayerSettings &l = shader.layers[i];
         const std::string where = shader.where + ".layers[" + std::to_string(i) + "]";
         TextureLayer *layer = nullptr;
         if (l.type == "image") {
@@ -84,31 +85,31 @@ void addLayers(const SceneSpec &spec, const ShaderSpec &shader, Scene &scene, LW
             layer = addConstantLayer(scene, vparam, l.color, l.opacity);
         } else {
             std::vector<GradientKey> keys;
-            for (const GradientKeySpec &k : l.keys)
+            for (const GradientKeySettings &k : l.keys)
                 keys.push_back({k.value, {k.color[0], k.color[1], k.color[2], k.alpha}});
             layer = addGradientLayer(scene, vparam, l.input, keys);
             if (!layer)
-                fail(spec, where + ".input", "no gradient input is named \"" + l.input + "\"");
+                fail(parsed, where + ".input", "no gradient input is named \"" + l.input + "\"");
             layer->opacity = l.opacity;
         }
         if (!layer)
-            fail(spec, where, "the layer cannot be added to the shader's parameter");
+            fail(parsed, where, "the layer cannot be added to the shader's parameter");
     }
 }
 
 BuiltShader
-addShaderFromSpec(const SceneSpec &spec, const ShaderSpec &s, Surface &surface, Scene &scene,
-                  const LoadedModule &module,
-                  std::map<std::string, std::shared_ptr<const ShaderHandlerRecord>> &handlers,
-                  const std::map<std::string, Image *> &images) {
+addShaderFromSettings(const SceneSettings &parsed, const ShaderSettings &s, Surface &surface,
+                      Scene &scene, const LoadedModule &module,
+                      std::map<std::string, std::shared_ptr<const ShaderHandlerRecord>> &handlers,
+                      const std::map<std::string, Image *> &images) {
     if (!module.find(LWSHADER_HCLASS, s.server))
-        fail(spec, s.where + ".server", "the module offers no shader \"" + s.server + "\"");
+        fail(parsed, s.where + ".server", "the module offers no shader \"" + s.server + "\"");
     auto &handler = handlers[s.server];
     if (!handler) {
         try {
             handler = activateShaderHandler(module, s.server);
         } catch (const std::exception &e) {
-            fail(spec, s.where + ".server", e.what());
+            fail(parsed, s.where + ".server", e.what());
         }
     }
     BuiltShader built;
@@ -116,7 +117,7 @@ addShaderFromSpec(const SceneSpec &spec, const ShaderSpec &s, Surface &surface, 
     std::string error;
     built.slot = addShader(surface, handler, &error);
     if (!built.slot)
-        fail(spec, s.where,
+        fail(parsed, s.where,
              "the shader could not be created" + (error.empty() ? "" : ": " + error));
 
     Panel *panel = nullptr;
@@ -136,44 +137,44 @@ addShaderFromSpec(const SceneSpec &spec, const ShaderSpec &s, Surface &surface, 
         // The instance's own saved data stands in for the settings.
         BlockReader reader(LWIO_SCENE, *s.data);
         if (const LWError error = built.slot->load(reader.state()))
-            fail(spec, s.where + ".data", error);
+            fail(parsed, s.where + ".data", error);
         return built;
     }
     if (s.mode) {
         std::string offered;
         const unsigned long id = panel ? modeControl(*panel, *s.mode, offered) : 0;
         if (!id || setChoice(*panel, id, *s.mode) < 0)
-            fail(spec, s.where + ".mode",
+            fail(parsed, s.where + ".mode",
                  "the shader has no mode \"" + *s.mode + "\"" +
                      (offered.empty() ? std::string(" (its panel offers no modes)")
                                       : " (it offers " + offered + ")"));
     }
     if ((s.percentage || !s.layers.empty()) && !built.vparam)
-        fail(spec, s.where, "the shader's panel has no percentage parameter to set");
+        fail(parsed, s.where, "the shader's panel has no percentage parameter to set");
     if (s.percentage) {
         const double v = *s.percentage / 100.0;
         if (!setParamValue(scene, built.vparam, {v, v, v}))
-            fail(spec, s.where + ".percentage", "the parameter does not take the value");
+            fail(parsed, s.where + ".percentage", "the parameter does not take the value");
     }
-    addLayers(spec, s, scene, built.vparam, images);
+    addLayers(parsed, s, scene, built.vparam, images);
     return built;
 }
 
 } // namespace
 
-BuiltScene buildScene(const SceneSpec &spec, Host &host, const LoadedModule &module) {
+BuiltScene buildScene(const SceneSettings &parsed, Host &host, const LoadedModule &module) {
     Scene &scene = host.scene();
-    scene.ambientColor = spec.ambientColor;
-    scene.ambientIntensity = spec.ambientIntensity;
-    scene.time = spec.time;
-    scene.frame = spec.frame;
+    scene.ambientColor = parsed.ambientColor;
+    scene.ambientIntensity = parsed.ambientIntensity;
+    scene.time = parsed.time;
+    scene.frame = parsed.frame;
 
     Camera &camera = scene.addCamera("Camera");
-    camera.motion.position = spec.camera.position;
-    camera.motion.rotation = spec.camera.rotation;
-    camera.fovYDegrees = spec.camera.fov;
+    camera.motion.position = parsed.camera.position;
+    camera.motion.rotation = parsed.camera.rotation;
+    camera.fovYDegrees = parsed.camera.fov;
 
-    for (const LightSpec &l : spec.lights) {
+    for (const LightSettings &l : parsed.lights) {
         Light &light = scene.addLight(l.name, l.type);
         light.color = l.color;
         light.intensity = l.intensity;
@@ -183,27 +184,27 @@ BuiltScene buildScene(const SceneSpec &spec, Host &host, const LoadedModule &mod
     }
 
     std::map<std::string, Image *> images;
-    for (size_t i = 0; i < spec.images.size(); ++i) {
-        Image *img = loadImageFile(scene, spec.images[i].file);
+    for (size_t i = 0; i < parsed.images.size(); ++i) {
+        Image *img = loadImageFile(scene, parsed.images[i].file);
         if (!img)
-            fail(spec, "images[" + std::to_string(i) + "].file",
-                 "cannot read the image " + spec.images[i].file);
-        images[spec.images[i].name] = img;
+            fail(parsed, "images[" + std::to_string(i) + "].file",
+                 "cannot read the image " + parsed.images[i].file);
+        images[parsed.images[i].name] = img;
     }
 
-    for (size_t i = 0; i < spec.objects.size(); ++i) {
-        const ObjectSpec &o = spec.objects[i];
+    for (size_t i = 0; i < parsed.objects.size(); ++i) {
+        const ObjectSettings &o = parsed.objects[i];
         const std::string where = "objects[" + std::to_string(i) + "]";
         Object &object = scene.addObject(o.name);
         object.motion.position = o.position;
         object.motion.rotation = o.rotation;
         object.motion.scale = o.scale;
-        object.layers.at(0) = loadMesh(spec, where + ".mesh", o.mesh);
+        object.layers.at(0) = loadMesh(parsed, where + ".mesh", o.mesh);
         Mesh &mesh = object.mesh();
         if (o.deformed && !o.deformed->mesh.empty()) {
-            const Mesh pose = loadMesh(spec, where + ".deformed.mesh", o.deformed->mesh);
+            const Mesh pose = loadMesh(parsed, where + ".deformed.mesh", o.deformed->mesh);
             if (!sameTopology(mesh, pose))
-                fail(spec, where + ".deformed.mesh",
+                fail(parsed, where + ".deformed.mesh",
                      o.deformed->mesh + " has another topology than " + o.mesh + " (" +
                          std::to_string(pose.basePositions.size()) + " points and " +
                          std::to_string(pose.polygons.size()) + " polygons against " +
@@ -220,14 +221,14 @@ BuiltScene buildScene(const SceneSpec &spec, Host &host, const LoadedModule &mod
 
     std::map<std::string, std::shared_ptr<const ShaderHandlerRecord>> handlers;
     BuiltScene built;
-    for (size_t i = 0; i < spec.surfaces.size(); ++i) {
-        const SurfaceSpec &s = spec.surfaces[i];
+    for (size_t i = 0; i < parsed.surfaces.size(); ++i) {
+        const SurfaceSettings &s = parsed.surfaces[i];
         const Object *object = scene.objectByName(s.object);
         bool used = false;
         for (const Polygon &p : object->mesh().polygons)
             used = used || p.surface == s.name;
         if (!used)
-            fail(spec, "surfaces[" + std::to_string(i) + "].name",
+            fail(parsed, "surfaces[" + std::to_string(i) + "].name",
                  "object \"" + s.object + "\" has no polygons of surface \"" + s.name + "\"");
         Surface &surface = scene.addSurface(s.name, s.object);
         surface.color = s.color;
@@ -246,11 +247,11 @@ BuiltScene buildScene(const SceneSpec &spec, Host &host, const LoadedModule &mod
             if (!scene.surfaceByName(tag, object->name))
                 scene.addSurface(tag, object->name);
     }
-    for (const SurfaceSpec &s : spec.surfaces) {
+    for (const SurfaceSettings &s : parsed.surfaces) {
         Surface &surface = *scene.surfaceByName(s.name, s.object);
-        for (const ShaderSpec &sh : s.shaders)
+        for (const ShaderSettings &sh : s.shaders)
             built.shaders.push_back(
-                addShaderFromSpec(spec, sh, surface, scene, module, handlers, images));
+                addShaderFromSettings(parsed, sh, surface, scene, module, handlers, images));
     }
     return built;
 }

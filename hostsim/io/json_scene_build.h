@@ -35,7 +35,7 @@ struct BuiltScene {
 // Fills host.scene(), which should be empty. Throws SceneFileError naming
 // the scene file and the place of what cannot be built (missing mesh or
 // image, another topology, unknown server, mode or gradient input).
-BuiltScene buildScene(const SceneSpec &spec, Host &host, const LoadedModule &module);
+BuiltScene buildScene(const SceneSettings &parsed, Host &host, const LoadedModule &module);
 
 // The gradient inputs that the built shaders' parameters offer, by name
 // (from the texture contexts the plug-in registered), in order.

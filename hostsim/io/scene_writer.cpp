@@ -43,37 +43,37 @@ std::string savedShaderData(const ShaderSlot &slot) {
     return writer.bytes();
 }
 
-void writeSceneWithShaderData(const std::string &path, const SceneSpec &spec,
+void writeSceneWithShaderData(const std::string &path, const SceneSettings &parsed,
                               const BuiltScene &built) {
     // The document as it was read, so that everything this writer does not
     // know about stays as the user wrote it.
-    std::ifstream in(spec.file, std::ios::binary);
+    std::ifstream in(parsed.file, std::ios::binary);
     if (!in)
-        throw std::runtime_error(spec.file + ": cannot read the scene file again");
+        throw std::runtime_error(parsed.file + ": cannot read the scene file again");
     json doc;
     try {
         doc = json::parse(in);
     } catch (const json::exception &) {
-        throw std::runtime_error(spec.file + ": the scene file changed since it was read");
+        throw std::runtime_error(parsed.file + ": the scene file changed since it was read");
     }
 
-    json *images = listOf(doc, "images", spec.images.size(), spec.file);
-    for (std::size_t i = 0; i < spec.images.size(); ++i)
-        (*images)[i]["file"] = absolutePath(spec.images[i].file);
-    json *objects = listOf(doc, "objects", spec.objects.size(), spec.file);
-    for (std::size_t i = 0; i < spec.objects.size(); ++i) {
-        (*objects)[i]["mesh"] = absolutePath(spec.objects[i].mesh);
-        const auto &deformed = spec.objects[i].deformed;
+    json *images = listOf(doc, "images", parsed.images.size(), parsed.file);
+    for (std::size_t i = 0; i < parsed.images.size(); ++i)
+        (*images)[i]["file"] = absolutePath(parsed.images[i].file);
+    json *objects = listOf(doc, "objects", parsed.objects.size(), parsed.file);
+    for (std::size_t i = 0; i < parsed.objects.size(); ++i) {
+        (*objects)[i]["mesh"] = absolutePath(parsed.objects[i].mesh);
+        const auto &deformed = parsed.objects[i].deformed;
         if (deformed && !deformed->mesh.empty())
             (*objects)[i]["deformed"]["mesh"] = absolutePath(deformed->mesh);
     }
 
     // buildScene adds the shaders surface by surface, each in its order.
-    json *surfaces = listOf(doc, "surfaces", spec.surfaces.size(), spec.file);
+    json *surfaces = listOf(doc, "surfaces", parsed.surfaces.size(), parsed.file);
     std::size_t next = 0;
-    for (std::size_t i = 0; i < spec.surfaces.size(); ++i) {
-        const auto &shaderSpecs = spec.surfaces[i].shaders;
-        json *shaders = listOf((*surfaces)[i], "shaders", shaderSpecs.size(), spec.file);
+    for (std::size_t i = 0; i < parsed.surfaces.size(); ++i) {
+        const auto &shaderSpecs = parsed.surfaces[i].shaders;
+        json *shaders = listOf((*surfaces)[i], "shaders", shaderSpecs.size(), parsed.file);
         for (std::size_t j = 0; j < shaderSpecs.size(); ++j, ++next) {
             if (next >= built.shaders.size() || !built.shaders[next].slot)
                 throw std::runtime_error(path + ": a shader of the scene was not built");

@@ -16,12 +16,12 @@ namespace hostsim {
 // std::runtime_error with the save's error text.
 std::string savedShaderData(const ShaderSlot &slot);
 
-// Writes `path` from the scene file that `spec` was read from: the same
+// Writes `path` from the scene file that `parsed` was read from: the same
 // document, with every path made absolute (so the new file may live
 // anywhere) and every shader replaced by its server and its instance's data.
-// `built` holds the shaders that buildScene made from `spec`, in its order.
+// `built` holds the shaders that buildScene made from `parsed`, in its order.
 // Throws std::runtime_error naming the file on failure.
-void writeSceneWithShaderData(const std::string &path, const SceneSpec &spec,
+void writeSceneWithShaderData(const std::string &path, const SceneSettings &parsed,
                               const BuiltScene &built);
 
 } // namespace hostsim

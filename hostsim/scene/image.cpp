@@ -96,15 +96,15 @@ bool readImageFile(const std::string &filename, Image &image) {
     auto in = OIIO::ImageInput::open(filename, &config);
     if (!in)
         return false;
-    const OIIO::ImageSpec &spec = in->spec();
-    const int w = spec.width, h = spec.height;
+    const OIIO::ImageSpec &header = in->spec();
+    const int w = header.width, h = header.height;
     // Refuse sizes whose pixel buffer would be absurd for a texture; the
     // file's header is not to be trusted blindly. Only the first four
     // channels are read (colour and alpha).
     const long long maxPixels = 1LL << 26;
-    if (w <= 0 || h <= 0 || spec.nchannels <= 0 || static_cast<long long>(w) * h > maxPixels)
+    if (w <= 0 || h <= 0 || header.nchannels <= 0 || static_cast<long long>(w) * h > maxPixels)
         return false;
-    const int n = spec.nchannels < 4 ? spec.nchannels : 4;
+    const int n = header.nchannels < 4 ? header.nchannels : 4;
     std::vector<float> raw(static_cast<size_t>(w) * h * n);
     if (!in->read_image(0, 0, 0, n, OIIO::TypeDesc::FLOAT, raw.data()))
         return false;
@@ -114,7 +114,7 @@ bool readImageFile(const std::string &filename, Image &image) {
     out.height = h;
     out.color = n >= 3;
     out.pixels.resize(static_cast<size_t>(w) * h * 4);
-    int alphaChannel = spec.alpha_channel;
+    int alphaChannel = header.alpha_channel;
     if (alphaChannel < 0 || alphaChannel >= n || (n >= 3 && alphaChannel < 3))
         alphaChannel = n == 2 ? 1 : (n == 4 ? 3 : -1);
     for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {

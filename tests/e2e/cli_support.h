@@ -119,10 +119,10 @@ inline Picture readPicture(const std::string &path) {
     auto in = OIIO::ImageInput::open(path);
     if (!in)
         return p;
-    const OIIO::ImageSpec &spec = in->spec();
-    p.width = spec.width;
-    p.height = spec.height;
-    p.channels = spec.nchannels;
+    const OIIO::ImageSpec &header = in->spec();
+    p.width = header.width;
+    p.height = header.height;
+    p.channels = header.nchannels;
     p.pixels.resize(static_cast<size_t>(p.width) * p.height * p.channels);
     in->read_image(0, 0, 0, p.channels, OIIO::TypeDesc::FLOAT, p.pixels.data());
     in->close();

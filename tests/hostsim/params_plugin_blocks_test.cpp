@@ -44,9 +44,9 @@ TEST_P(PluginBlocksTest, TexturedParameterSurvivesASceneReload) {
     {
         auto out = OIIO::ImageOutput::create(file);
         ASSERT_TRUE(out);
-        OIIO::ImageSpec spec(2, 1, 3, OIIO::TypeDesc::UINT8);
+        OIIO::ImageSpec header(2, 1, 3, OIIO::TypeDesc::UINT8);
         const unsigned char px[] = {0, 0, 255, 255, 255, 0};
-        ASSERT_TRUE(out->open(file, spec) && out->write_image(OIIO::TypeDesc::UINT8, px));
+        ASSERT_TRUE(out->open(file, header) && out->write_image(OIIO::TypeDesc::UINT8, px));
         out->close();
     }
     std::string bytes;

@@ -224,9 +224,9 @@ TEST_P(RecordsTest, ImageRecordsFindLoadOrKeepTheirFile) {
     {
         auto out = OIIO::ImageOutput::create(file);
         ASSERT_TRUE(out);
-        OIIO::ImageSpec spec(2, 1, 3, OIIO::TypeDesc::UINT8);
+        OIIO::ImageSpec header(2, 1, 3, OIIO::TypeDesc::UINT8);
         const unsigned char px[] = {255, 0, 0, 0, 0, 255};
-        ASSERT_TRUE(out->open(file, spec));
+        ASSERT_TRUE(out->open(file, header));
         ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, px));
         out->close();
     }

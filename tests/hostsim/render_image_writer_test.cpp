@@ -60,11 +60,11 @@ TEST(RenderImageWriter, DepthByExtensionAndByRequest) {
         writeImage(path, img, c.requested);
         auto in = OIIO::ImageInput::open(path);
         ASSERT_TRUE(in);
-        const OIIO::ImageSpec spec = in->spec();
-        EXPECT_EQ(spec.width, 4);
-        EXPECT_EQ(spec.height, 2);
-        ASSERT_EQ(spec.nchannels, 4);
-        EXPECT_EQ(spec.format.basetype, c.stored);
+        const OIIO::ImageSpec header = in->spec();
+        EXPECT_EQ(header.width, 4);
+        EXPECT_EQ(header.height, 2);
+        ASSERT_EQ(header.nchannels, 4);
+        EXPECT_EQ(header.format.basetype, c.stored);
         std::vector<float> back(4 * 2 * 4);
         ASSERT_TRUE(in->read_image(0, 0, 0, 4, OIIO::TypeDesc::FLOAT, back.data()));
         const bool isFloat = c.stored == OIIO::TypeDesc::FLOAT;

@@ -11,7 +11,7 @@
 using namespace hostsim;
 
 TEST(RenderJsonScene, CompleteFileWithPathsFromItsFolder) {
-    const SceneSpec s = parseSceneText(R"({
+    const SceneSettings s = parseSceneText(R"({
   "camera": { "position": [1, 2, 3], "rotation": [10, 20, 30], "fov": 50, "width": 320, "height": 200 },
   "ambient": { "color": [0.5, 0.5, 1], "intensity": 0.2 },
   "time": 1.5, "frame": 45,
@@ -33,7 +33,7 @@ TEST(RenderJsonScene, CompleteFileWithPathsFromItsFolder) {
                                                "keys": [ { "value": 0, "color": [0, 0, 0] },
                                                          { "value": 1, "color": [1, 1, 1] } ] } ] } ] } ]
 })",
-                                       "scenes/s.json", "scenes");
+                                           "scenes/s.json", "scenes");
     EXPECT_EQ(s.camera.width, 320);
     EXPECT_DOUBLE_EQ(s.camera.fov, 50);
     EXPECT_DOUBLE_EQ(s.ambientIntensity, 0.2);
@@ -50,7 +50,7 @@ TEST(RenderJsonScene, CompleteFileWithPathsFromItsFolder) {
     EXPECT_EQ(s.objects[1].deformed->mesh, "scenes/b.obj");
     ASSERT_EQ(s.surfaces.size(), 1u);
     EXPECT_DOUBLE_EQ(*s.surfaces[0].smoothingAngle, 60);
-    const ShaderSpec &sh = s.surfaces[0].shaders[0];
+    const ShaderSettings &sh = s.surfaces[0].shaders[0];
     EXPECT_EQ(*sh.mode, "Do normal mapping");
     EXPECT_DOUBLE_EQ(*sh.percentage, 75);
     ASSERT_EQ(sh.layers.size(), 3u);
@@ -61,15 +61,15 @@ TEST(RenderJsonScene, CompleteFileWithPathsFromItsFolder) {
 }
 
 TEST(RenderJsonScene, AnEmptySceneHasTheDefaults) {
-    const SceneSpec s = parseSceneText("{}", "e.json", ".");
+    const SceneSettings s = parseSceneText("{}", "e.json", ".");
     EXPECT_EQ(s.camera.width, 640);
     EXPECT_TRUE(s.objects.empty());
     EXPECT_DOUBLE_EQ(s.ambientIntensity, 0.05);
-    const ShaderSpec sh = parseSceneText(R"({ "objects": [ { "name": "A", "mesh": "a.obj" } ],
+    const ShaderSettings sh = parseSceneText(R"({ "objects": [ { "name": "A", "mesh": "a.obj" } ],
           "surfaces": [ { "name": "S", "object": "A", "shaders": [ { "server": "X" } ] } ] })",
-                                         "e.json", ".")
-                              .surfaces[0]
-                              .shaders[0];
+                                             "e.json", ".")
+                                  .surfaces[0]
+                                  .shaders[0];
     EXPECT_FALSE(sh.mode); // the shader keeps its own defaults
     EXPECT_FALSE(sh.percentage);
 }

@@ -16,11 +16,11 @@ namespace {
 std::string writePng(const std::string &name, int channels, std::vector<unsigned char> px) {
     const std::string file = ::testing::TempDir() + "/" + name;
     auto out = OIIO::ImageOutput::create(file);
-    OIIO::ImageSpec spec(static_cast<int>(px.size()) / channels, 1, channels,
-                         OIIO::TypeDesc::UINT8);
+    OIIO::ImageSpec header(static_cast<int>(px.size()) / channels, 1, channels,
+                           OIIO::TypeDesc::UINT8);
     if (channels == 2 || channels == 4)
-        spec.alpha_channel = channels - 1;
-    if (!out || !out->open(file, spec) || !out->write_image(OIIO::TypeDesc::UINT8, px.data()))
+        header.alpha_channel = channels - 1;
+    if (!out || !out->open(file, header) || !out->write_image(OIIO::TypeDesc::UINT8, px.data()))
         ADD_FAILURE() << "cannot write " << file;
     else
         out->close();
