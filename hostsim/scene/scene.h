@@ -94,6 +94,8 @@ struct Bone : Item {
     Bone() : Item(LWI_BONE) {}
 };
 
+struct FrozenMesh; // the rendered layer as a render sees it (hostsim/services/frozen_mesh.h)
+
 struct Object : Item {
     Object() : Item(LWI_OBJECT) {}
     std::vector<Mesh> layers; // layer 0 is the one rendered
@@ -102,6 +104,8 @@ struct Object : Item {
     Mesh &mesh() { return layers.at(0); }
     const Mesh &mesh() const { return layers.at(0); }
     std::string filename; // the file the mesh was loaded from; empty for meshes made in code
+    // Made by the host when a render starts or changes time; null otherwise.
+    std::shared_ptr<const FrozenMesh> frozenMesh;
 };
 
 struct Light : Item {

@@ -3,6 +3,7 @@
 #include "host/module.h"
 #include "hostsim/host.h"
 #include "hostsim/module_loader.h"
+#include "hostsim/services/frozen_mesh.h"
 
 namespace hostsim {
 
@@ -91,6 +92,7 @@ void removeShaders(Scene &scene) {
 }
 
 std::string initShaders(Scene &scene, int renderMode) {
+    freezeSceneMeshes(scene);
     for (auto &surface : scene.surfaces)
         for (auto &slot : surface->shaders)
             if (LWError e = slot->init(renderMode))
@@ -99,6 +101,7 @@ std::string initShaders(Scene &scene, int renderMode) {
 }
 
 std::string newTimeShaders(Scene &scene, LWFrame frame, LWTime time) {
+    freezeSceneMeshes(scene);
     for (auto &surface : scene.surfaces)
         for (auto &slot : surface->shaders)
             if (LWError e = slot->newTime(frame, time))
@@ -107,6 +110,7 @@ std::string newTimeShaders(Scene &scene, LWFrame frame, LWTime time) {
 }
 
 void cleanupShaders(Scene &scene) {
+    thawSceneMeshes(scene);
     for (auto &surface : scene.surfaces)
         for (auto &slot : surface->shaders)
             slot->cleanup();

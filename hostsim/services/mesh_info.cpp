@@ -3,8 +3,12 @@
 // of a read outside the mesh.
 #include "hostsim/services/mesh_info.h"
 
+#include "hostsim/services/frozen_mesh.h"
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace hostsim {
 
@@ -18,6 +22,9 @@ struct MeshInfoRecord {
     Mat3 objectToWorld = identityMat3();
     Vec3 position{0, 0, 0};
     const VertexMap *selected = nullptr;
+    // Set when the render's frozen mesh still describes the mesh: the
+    // polygons' vertices and the placed deformed pose are read from it.
+    std::shared_ptr<const FrozenMesh> view;
 };
 
 MeshInfoRecord &recordOf(LWMeshInfoID id) {
@@ -46,8 +53,37 @@ void storePosition(const Vec3f &v, LWFVector pos) {
     pos[2] = v[2];
 }
 
+// Render threads ask for a mesh info on every shaded spot and give it back
+// before the next, so records are kept for reuse by the thread that gives
+// them back instead of going through the heap each time. A record may be
+// given back on another thread than the one that took it; it then joins
+// that thread's spares.
+std::vector<std::unique_ptr<MeshInfoRecord>> &spareRecords() {
+    thread_local std::vector<std::unique_ptr<MeshInfoRecord>> spares;
+    return spares;
+}
+
+constexpr size_t kMaxSpareRecords = 16;
+
+std::unique_ptr<MeshInfoRecord> takeRecord() {
+    auto &spares = spareRecords();
+    if (spares.capacity() == 0)
+        spares.reserve(kMaxSpareRecords); // so that giving a record back never allocates
+    if (spares.empty())
+        return std::make_unique<MeshInfoRecord>();
+    std::unique_ptr<MeshInfoRecord> record = std::move(spares.back());
+    spares.pop_back();
+    *record = MeshInfoRecord{};
+    return record;
+}
+
 void destroy(LWMeshInfoID id) {
-    delete &recordOf(id);
+    std::unique_ptr<MeshInfoRecord> record(&recordOf(id));
+    record->view.reset(); // a spare keeps no render's frozen mesh alive
+    auto &spares = spareRecords();
+    if (spares.size() < spares.capacity())
+        spares.push_back(std::move(record));
+    // Otherwise (a thread that never took one, or spares enough) it is freed.
 }
 
 int numPoints(LWMeshInfoID id) {
@@ -85,6 +121,14 @@ void pntBasePos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
 
 void pntOtherPos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
     const MeshInfoRecord &record = recordOf(id);
+    if (const FrozenMesh *view = record.view.get()) {
+        const int index = pointIndex(point);
+        if (index < 0 || static_cast<size_t>(index) >= view->worldPositions.size())
+            storePosition({0, 0, 0}, pos);
+        else
+            storePosition(view->worldPositions[static_cast<size_t>(index)], pos);
+        return;
+    }
     const Mesh &mesh = *record.mesh;
     if (!validPoint(mesh, point)) {
         storePosition({0, 0, 0}, pos);
@@ -99,11 +143,7 @@ void pntOtherPos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
         storePosition(local, pos);
         return;
     }
-    const Vec3 w = mul(record.objectToWorld, Vec3{local[0], local[1], local[2]});
-    storePosition(Vec3f{static_cast<float>(w[0] + record.position[0]),
-                        static_cast<float>(w[1] + record.position[1]),
-                        static_cast<float>(w[2] + record.position[2])},
-                  pos);
+    storePosition(placedPosition(local, record.objectToWorld, record.position), pos);
 }
 
 void *pntVLookup(LWMeshInfoID id, LWID type, const char *name) {
@@ -147,11 +187,27 @@ LWID polType(LWMeshInfoID id, LWPolID polygon) {
 }
 
 int polSize(LWMeshInfoID id, LWPolID polygon) {
+    if (const FrozenMesh *view = recordOf(id).view.get()) {
+        const int index = polygonIndex(polygon);
+        if (index < 0 || static_cast<size_t>(index) >= view->polygonCount)
+            return 0;
+        return static_cast<int>(view->starts[static_cast<size_t>(index) + 1] -
+                                view->starts[static_cast<size_t>(index)]);
+    }
     const Polygon *p = polygonOf(id, polygon);
     return p ? static_cast<int>(p->vertices.size()) : 0;
 }
 
 LWPntID polVertex(LWMeshInfoID id, LWPolID polygon, int index) {
+    if (const FrozenMesh *view = recordOf(id).view.get()) {
+        const int at = polygonIndex(polygon);
+        if (at < 0 || static_cast<size_t>(at) >= view->polygonCount || index < 0)
+            return nullptr;
+        const std::uint32_t start = view->starts[static_cast<size_t>(at)];
+        if (static_cast<std::uint32_t>(index) >= view->starts[static_cast<size_t>(at) + 1] - start)
+            return nullptr;
+        return pointHandle(view->vertices[start + static_cast<std::uint32_t>(index)]);
+    }
     const Polygon *p = polygonOf(id, polygon);
     if (!p || index < 0 || static_cast<size_t>(index) >= p->vertices.size())
         return nullptr;
@@ -184,17 +240,10 @@ int pntVPGet(LWMeshInfoID id, LWPntID point, LWPolID polygon, float *values) {
     return pntVGet(id, point, values);
 }
 
-} // namespace
-
-LWMeshInfoID createMeshInfo(const Mesh &mesh, bool frozen, const Motion *placement, double time) {
-    auto *record = new MeshInfoRecord;
+MeshInfoRecord *newRecord(const Mesh &mesh, bool frozen) {
+    MeshInfoRecord *record = takeRecord().release();
     record->mesh = &mesh;
     record->frozen = frozen;
-    if (frozen && placement) {
-        record->placed = true;
-        record->objectToWorld = placement->objectToWorld();
-        record->position = placement->positionAt(time);
-    }
     LWMeshInfo &info = record->info;
     info.priv = record;
     info.destroy = destroy;
@@ -212,7 +261,26 @@ LWMeshInfoID createMeshInfo(const Mesh &mesh, bool frozen, const Motion *placeme
     info.polVertex = polVertex;
     info.polTag = polTag;
     info.pntVPGet = pntVPGet;
-    return &info;
+    return record;
+}
+
+} // namespace
+
+LWMeshInfoID createMeshInfo(const Mesh &mesh, bool frozen, const Motion *placement, double time) {
+    MeshInfoRecord *record = newRecord(mesh, frozen);
+    if (frozen && placement) {
+        record->placed = true;
+        record->objectToWorld = placement->objectToWorld();
+        record->position = placement->positionAt(time);
+    }
+    return &record->info;
+}
+
+LWMeshInfoID createFrozenMeshInfo(const Mesh &mesh, std::shared_ptr<const FrozenMesh> view) {
+    MeshInfoRecord *record = newRecord(mesh, true);
+    record->placed = true;
+    record->view = std::move(view);
+    return &record->info;
 }
 
 } // namespace hostsim

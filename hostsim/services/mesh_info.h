@@ -3,6 +3,8 @@
 #ifndef HOSTSIM_SERVICES_MESH_INFO_H
 #define HOSTSIM_SERVICES_MESH_INFO_H
 
+#include <memory>
+
 #include "host/meshinfo.h"
 #include "hostsim/scene/scene.h"
 
@@ -15,6 +17,13 @@ namespace hostsim {
 // the rest pose in object coordinates. Release it with its destroy entry.
 LWMeshInfoID createMeshInfo(const Mesh &mesh, bool frozen, const Motion *placement = nullptr,
                             double time = 0.0);
+
+struct FrozenMesh;
+
+// A frozen mesh info that reads the polygons' vertices and the placed
+// deformed pose from `view`, which must describe the mesh (FrozenMesh::describes).
+// It answers every call as createMeshInfo(mesh, true, placement, time) would.
+LWMeshInfoID createFrozenMeshInfo(const Mesh &mesh, std::shared_ptr<const FrozenMesh> view);
 
 } // namespace hostsim
 

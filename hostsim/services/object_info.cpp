@@ -2,6 +2,7 @@
 // and file name, and which lights it excludes.
 #include "host/services.h"
 #include "hostsim/host.h"
+#include "hostsim/services/frozen_mesh.h"
 #include "hostsim/services/mesh_info.h"
 #include "hostsim/services/service_tables.h"
 
@@ -9,12 +10,14 @@ namespace hostsim {
 
 namespace {
 
+Object *objectOf(Scene &scene, LWItemID id) {
+    Item *item = scene.findItem(id);
+    return item && item->type == LWI_OBJECT ? static_cast<Object *>(item) : nullptr;
+}
+
 Object *objectOf(LWItemID id) {
     Host *host = Host::current();
-    if (!host || !id)
-        return nullptr;
-    Item *item = host->scene().findItem(id);
-    return item && item->type == LWI_OBJECT ? static_cast<Object *>(item) : nullptr;
+    return host && id ? objectOf(host->scene(), id) : nullptr;
 }
 
 const Mesh *renderedLayer(LWItemID id) {
@@ -38,13 +41,16 @@ int numPolygons(LWItemID obj) {
 }
 
 LWMeshInfoID meshInfo(LWItemID obj, int frozen) {
-    const Mesh *mesh = renderedLayer(obj);
-    if (!mesh)
+    Host *host = Host::current();
+    Object *object = host && obj ? objectOf(host->scene(), obj) : nullptr;
+    if (!object || object->layers.empty())
         return nullptr;
     // The frozen mesh is the mesh as rendered: deformed and placed in the world.
-    Host *host = Host::current();
-    return createMeshInfo(*mesh, frozen != 0, &objectOf(obj)->motion,
-                          host ? host->scene().time : 0.0);
+    const Mesh &mesh = object->layers.front();
+    const double time = host->scene().time;
+    if (frozen && object->frozenMesh && object->frozenMesh->describes(mesh, object->motion, time))
+        return createFrozenMeshInfo(mesh, object->frozenMesh);
+    return createMeshInfo(mesh, frozen != 0, &object->motion, time);
 }
 
 int excluded(LWItemID obj, LWItemID light) {

@@ -1,0 +1,85 @@
+#include "hostsim/services/frozen_mesh.h"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace hostsim {
+
+namespace {
+
+bool sameBits(const Vec3 &a, const Vec3 &b) {
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
+bool sameMotion(const Motion &a, const Motion &b) {
+    return sameBits(a.position, b.position) && sameBits(a.rotation, b.rotation) &&
+           sameBits(a.scale, b.scale) && sameBits(a.velocity, b.velocity);
+}
+
+} // namespace
+
+bool FrozenMesh::describes(const Mesh &m, const Motion &placement, double at) const {
+    return mesh == &m && basePositions == m.basePositions.data() &&
+           pointCount == m.basePositions.size() && otherPositions == m.otherPositions.data() &&
+           otherCount == m.otherPositions.size() && polygons == m.polygons.data() &&
+           polygonCount == m.polygons.size() && std::memcmp(&time, &at, sizeof at) == 0 &&
+           sameMotion(motion, placement);
+}
+
+Vec3f placedPosition(const Vec3f &local, const Mat3 &objectToWorld, const Vec3 &position) {
+    const Vec3 w = mul(objectToWorld, Vec3{local[0], local[1], local[2]});
+    return Vec3f{static_cast<float>(w[0] + position[0]), static_cast<float>(w[1] + position[1]),
+                 static_cast<float>(w[2] + position[2])};
+}
+
+std::shared_ptr<const FrozenMesh> freezeMesh(const Mesh &mesh, const Motion &placement,
+                                             double time) {
+    auto frozen = std::make_shared<FrozenMesh>();
+    frozen->mesh = &mesh;
+    frozen->basePositions = mesh.basePositions.data();
+    frozen->otherPositions = mesh.otherPositions.data();
+    frozen->polygons = mesh.polygons.data();
+    frozen->pointCount = mesh.basePositions.size();
+    frozen->otherCount = mesh.otherPositions.size();
+    frozen->polygonCount = mesh.polygons.size();
+    frozen->motion = placement;
+    frozen->time = time;
+
+    std::size_t uses = 0;
+    for (const Polygon &p : mesh.polygons)
+        uses += p.vertices.size();
+    if (uses > std::numeric_limits<std::uint32_t>::max())
+        return nullptr; // too large for the flat lists: mesh infos read the mesh itself
+    frozen->starts.reserve(mesh.polygons.size() + 1);
+    frozen->vertices.reserve(uses);
+    frozen->starts.push_back(0);
+    for (const Polygon &p : mesh.polygons) {
+        frozen->vertices.insert(frozen->vertices.end(), p.vertices.begin(), p.vertices.end());
+        frozen->starts.push_back(static_cast<std::uint32_t>(frozen->vertices.size()));
+    }
+
+    // A deformed pose shorter than the rest pose is treated as absent.
+    const bool deformed = mesh.otherPositions.size() == mesh.basePositions.size();
+    const std::vector<Vec3f> &local = deformed ? mesh.otherPositions : mesh.basePositions;
+    const Mat3 objectToWorld = placement.objectToWorld();
+    const Vec3 position = placement.positionAt(time);
+    frozen->worldPositions.reserve(local.size());
+    for (const Vec3f &p : local)
+        frozen->worldPositions.push_back(placedPosition(p, objectToWorld, position));
+    return frozen;
+}
+
+void freezeSceneMeshes(Scene &scene) {
+    for (auto &object : scene.objects)
+        object->frozenMesh = object->layers.empty()
+                                 ? nullptr
+                                 : freezeMesh(object->layers.front(), object->motion, scene.time);
+}
+
+void thawSceneMeshes(Scene &scene) {
+    for (auto &object : scene.objects)
+        object->frozenMesh.reset();
+}
+
+} // namespace hostsim
