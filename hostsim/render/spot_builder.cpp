@@ -115,16 +115,20 @@ LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
 
     // Up to four points around the spot: all of a triangle's or a quad's,
     // otherwise the four that weigh most, kept in vertex order.
-    std::vector<size_t> order(count);
-    std::iota(order.begin(), order.end(), size_t{0});
+    // Triangles and quads, nearly every spot, need no list on the heap.
+    size_t order[4] = {0, 1, 2, 3};
+    size_t slots = count;
     if (count > 4) {
-        std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        std::vector<size_t> all(count);
+        std::iota(all.begin(), all.end(), size_t{0});
+        std::stable_sort(all.begin(), all.end(), [&](size_t x, size_t y) {
             return request.vertexWeights[x] > request.vertexWeights[y];
         });
-        order.resize(4);
-        std::sort(order.begin(), order.end());
+        std::sort(all.begin(), all.begin() + 4);
+        std::copy(all.begin(), all.begin() + 4, order);
+        slots = 4;
     }
-    for (size_t slot = 0; slot < order.size(); ++slot) {
+    for (size_t slot = 0; slot < slots; ++slot) {
         const size_t i = order[slot];
         const int point = polygon.vertices[i];
         a.verts[slot] = pointHandle(point);
