@@ -5,6 +5,9 @@
 //    nanoseconds and live bytes per polygon-vertex use.
 //  - Request: smoothedNormal against a loop that makes only the same host
 //    calls (the floor).
+//  - FrozenRequest: the same during a render, when the host answers from its
+//    frozen mesh; "host_ratio" is that floor over the floor of mesh infos
+//    that read the mesh itself, "ratio" the request over its frozen floor.
 // Each case runs the baseline and the measured code in turn within every
 // iteration; "ratio" is the measured time over the baseline's (bytes_ratio
 // the same for live heap bytes), so below 1 is faster (or smaller).
@@ -21,6 +24,7 @@
 #include "hostsim/host.h"
 #include "hostsim/scene/deformers.h"
 #include "hostsim/scene/mesh_builders.h"
+#include "hostsim/services/frozen_mesh.h"
 #include "hostsim/services/mesh_info.h"
 #include "mesh/adjacency.h"
 #include "mesh/smoothed_normal.h"
@@ -130,6 +134,7 @@ void BM_Build(benchmark::State &state) {
 
 struct RequestSetup {
     hostsim::Host host;
+    hostsim::Object *item = nullptr;
     LWItemID object = nullptr;
     const LWObjectInfo *objectInfo = nullptr;
     std::vector<LWShaderAccess> spots;
@@ -139,6 +144,7 @@ struct RequestSetup {
     explicit RequestSetup(const Grid &grid) {
         hostsim::Object &o = host.scene().addObject("Grid");
         o.mesh() = grid.mesh;
+        item = &o;
         object = o.id();
         objectInfo =
             static_cast<const LWObjectInfo *>(hostsim::Host::global()(LWOBJECTINFO_GLOBAL, 0));
@@ -193,6 +199,26 @@ inline void touchPolygon(LWMeshInfoID mesh, LWPolID polygon, float *sink) {
     }
 }
 
+// The floor's host calls for one run of spots from `i` on.
+void floorRun(RequestSetup &s, std::size_t i, int run, float *sink) {
+    for (int r = 0; r < run; ++r, i = (i + 1) % s.spots.size()) {
+        const LWShaderAccess &a = s.spots[i];
+        LWMeshInfoID mesh = s.objectInfo->meshInfo(a.objID, 1);
+        touchPolygon(mesh, a.polygon, sink);
+        for (const auto &slot : s.lists[i])
+            for (LWPolID p : slot)
+                if (p != a.polygon)
+                    touchPolygon(mesh, p, sink);
+        mesh->destroy(mesh);
+    }
+}
+
+double nanosSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
+constexpr int kRun = 256;
+
 // One iteration makes a run of requests each way: the floor's bare host
 // calls, then smoothedNormal.
 void BM_Request(benchmark::State &state) {
@@ -201,24 +227,14 @@ void BM_Request(benchmark::State &state) {
     ondle::releaseAdjacencyCaches();
     ondle::Vector3 out;
     ondle::smoothedNormal(s.objectInfo, s.spots[0], 0.5, true, out); // builds the cache
-    constexpr int kRun = 256;
     std::size_t i = 0;
     float sink[3] = {0, 0, 0};
     double floorNs = 0, requestNs = 0;
     for (auto _ : state) {
         const std::size_t first = i;
         auto start = Clock::now();
-        for (int r = 0; r < kRun; ++r, i = (i + 1) % s.spots.size()) {
-            const LWShaderAccess &a = s.spots[i];
-            LWMeshInfoID mesh = s.objectInfo->meshInfo(a.objID, 1);
-            touchPolygon(mesh, a.polygon, sink);
-            for (const auto &slot : s.lists[i])
-                for (LWPolID p : slot)
-                    if (p != a.polygon)
-                        touchPolygon(mesh, p, sink);
-            mesh->destroy(mesh);
-        }
-        floorNs += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        floorRun(s, i, kRun, sink);
+        floorNs += nanosSince(start);
         benchmark::DoNotOptimize(sink);
         // The other half of the spots, so that neither side finds the mesh
         // data that the other has just brought into the caches; over the
@@ -227,7 +243,7 @@ void BM_Request(benchmark::State &state) {
         start = Clock::now();
         for (int r = 0; r < kRun; ++r, i = (i + 1) % s.spots.size())
             ondle::smoothedNormal(s.objectInfo, s.spots[i], 0.5, true, out);
-        requestNs += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        requestNs += nanosSince(start);
         benchmark::DoNotOptimize(out);
         i = (first + kRun) % s.spots.size();
     }
@@ -238,11 +254,56 @@ void BM_Request(benchmark::State &state) {
     state.counters["ratio"] = requestNs / floorNs;
 }
 
+// As BM_Request, with a third run: the floor again without the frozen mesh,
+// in a third part of the spots.
+void BM_FrozenRequest(benchmark::State &state) {
+    const int quads = static_cast<int>(state.range(0));
+    RequestSetup &s = setupOf(quads);
+    hostsim::freezeSceneMeshes(s.host.scene());
+    const auto frozen = s.item->frozenMesh;
+    ondle::releaseAdjacencyCaches();
+    ondle::Vector3 out;
+    ondle::smoothedNormal(s.objectInfo, s.spots[0], 0.5, true, out); // builds the cache
+    std::size_t i = 0;
+    const std::size_t third = s.spots.size() / 3;
+    float sink[3] = {0, 0, 0};
+    double plainFloorNs = 0, floorNs = 0, requestNs = 0;
+    for (auto _ : state) {
+        const std::size_t first = i;
+        s.item->frozenMesh = nullptr;
+        auto start = Clock::now();
+        floorRun(s, i, kRun, sink);
+        plainFloorNs += nanosSince(start);
+        s.item->frozenMesh = frozen;
+        start = Clock::now();
+        floorRun(s, (first + third) % s.spots.size(), kRun, sink);
+        floorNs += nanosSince(start);
+        benchmark::DoNotOptimize(sink);
+        i = (first + 2 * third) % s.spots.size();
+        start = Clock::now();
+        for (int r = 0; r < kRun; ++r, i = (i + 1) % s.spots.size())
+            ondle::smoothedNormal(s.objectInfo, s.spots[i], 0.5, true, out);
+        requestNs += nanosSince(start);
+        benchmark::DoNotOptimize(out);
+        i = (first + kRun) % s.spots.size();
+    }
+    ondle::releaseAdjacencyCaches();
+    hostsim::thawSceneMeshes(s.host.scene());
+    const double requests = static_cast<double>(state.iterations()) * kRun;
+    state.counters["plain_floor_ns_per_request"] = plainFloorNs / requests;
+    state.counters["floor_ns_per_request"] = floorNs / requests;
+    state.counters["ns_per_request"] = requestNs / requests;
+    state.counters["host_ratio"] = floorNs / plainFloorNs;
+    state.counters["ratio"] = requestNs / floorNs;
+}
+
 void registerAll() {
     for (int quads : {10000, 100000, 1000000})
         benchmark::RegisterBenchmark("Build", BM_Build)->Arg(quads)->Unit(benchmark::kMillisecond);
     for (int quads : {10000, 100000, 1000000})
         benchmark::RegisterBenchmark("Request", BM_Request)->Arg(quads);
+    for (int quads : {10000, 100000, 1000000})
+        benchmark::RegisterBenchmark("FrozenRequest", BM_FrozenRequest)->Arg(quads);
 }
 } // namespace
 
