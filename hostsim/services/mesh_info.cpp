@@ -111,6 +111,15 @@ int scanPolys(LWMeshInfoID id, LWPolScanFunc *func, void *data) {
 }
 
 void pntBasePos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
+    if (const FrozenMesh *view = recordOf(id).view.get()) {
+        // The view was made from these very arrays (FrozenMesh::describes).
+        const int index = pointIndex(point);
+        if (index < 0 || static_cast<size_t>(index) >= view->pointCount)
+            storePosition({0, 0, 0}, pos);
+        else
+            storePosition(view->basePositions[static_cast<size_t>(index)], pos);
+        return;
+    }
     const Mesh &mesh = meshOf(id);
     if (!validPoint(mesh, point)) {
         storePosition({0, 0, 0}, pos);

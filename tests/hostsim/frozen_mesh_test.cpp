@@ -26,6 +26,12 @@ Pos other(LWMeshInfoID mesh, LWPntID point) {
     return p;
 }
 
+Pos base(LWMeshInfoID mesh, LWPntID point) {
+    Pos p{-1, -1, -1};
+    mesh->pntBasePos(mesh, point, p.data());
+    return p;
+}
+
 bool sameBits(const Pos &a, const Pos &b) {
     return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
@@ -45,6 +51,7 @@ void expectSameAnswers(LWMeshInfoID expected, LWMeshInfoID actual, int points, i
     for (int i = -1; i <= points; ++i) {
         const LWPntID point = i < 0 ? nullptr : pointHandle(i);
         EXPECT_TRUE(sameBits(other(actual, point), other(expected, point))) << "point " << i;
+        EXPECT_TRUE(sameBits(base(actual, point), base(expected, point))) << "point " << i;
     }
 }
 
