@@ -57,7 +57,8 @@ inline void makeStrip(hostsim::Mesh &mesh, int quads, const std::string &surface
     }
     for (int i = 0; i < quads; ++i) {
         hostsim::Polygon p;
-        p.vertices = {2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1};
+        // Built, then moved in: g++ 12 at -O3 misreads a list assigned into an empty vector.
+        p.vertices = std::vector<int>{2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1};
         const float u0 = float(i) / float(quads), u1 = float(i + 1) / float(quads);
         p.uvs = {{u0, 0.0f}, {u1, 0.0f}, {u1, 1.0f}, {u0, 1.0f}};
         p.surface = surface;
