@@ -84,7 +84,7 @@ void applyNormalMap(const NormalMapShader &shader, LWShaderAccess &access) {
     in.t = decodeMapNormal(rgb[0], rgb[1], rgb[2]);
     {
         // The adjacency caches are shared by every render thread.
-        std::lock_guard<std::mutex> lock(ShadeLock);
+        std::lock_guard<ShadeMutex> lock(ShadeLock);
         const bool okRest = smoothedNormal(objectInfo, access, smoothingAngle, false, in.Nr);
         const bool okDeformed = smoothedNormal(objectInfo, access, smoothingAngle, true, in.Nd);
         if (!okRest || !okDeformed)

@@ -2,7 +2,7 @@
 
 namespace ondle {
 
-std::mutex ShadeLock;
+ShadeMutex ShadeLock;
 std::atomic<GlobalFunc *> hostGlobal{nullptr};
 ActivationServices activationServices;
 std::atomic<double> renderTime{0.0};

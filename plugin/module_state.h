@@ -11,11 +11,12 @@
 #include <mutex>
 
 #include "host/services.h"
+#include "plugin/shade_mutex.h"
 
 namespace ondle {
 
 // Serialises every use of the mesh adjacency caches.
-extern std::mutex ShadeLock;
+extern ShadeMutex ShadeLock;
 
 // The host's global-service function, stored by every handler activation.
 extern std::atomic<GlobalFunc *> hostGlobal;

@@ -31,7 +31,7 @@ LWVParmID vparamOf(const NormalMapShader &shader) {
 // shade with meshes that may have changed since the caches were built.
 void releaseCachesLocked() noexcept {
     try {
-        std::lock_guard<std::mutex> lock(ShadeLock);
+        std::lock_guard<ShadeMutex> lock(ShadeLock);
         releaseAdjacencyCaches();
     } catch (...) {
         // A lock that cannot be taken leaves the caches as they are.

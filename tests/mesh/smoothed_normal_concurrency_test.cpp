@@ -72,7 +72,7 @@ TEST(SmoothedNormalConcurrency, ThreadsShareOneCacheBuiltOnFirstRequest) {
                     Vector3 rest, deformed;
                     bool ok;
                     {
-                        std::lock_guard<std::mutex> lock(ShadeLock);
+                        std::lock_guard<ShadeMutex> lock(ShadeLock);
                         ok = smoothedNormal(objectInfo, s.access, 0.5, false, rest) &&
                              smoothedNormal(objectInfo, s.access, 0.5, true, deformed);
                     }
@@ -86,7 +86,7 @@ TEST(SmoothedNormalConcurrency, ThreadsShareOneCacheBuiltOnFirstRequest) {
             std::this_thread::yield();
         for (int i = 0; i < 20; ++i) {
             {
-                std::lock_guard<std::mutex> lock(ShadeLock);
+                std::lock_guard<ShadeMutex> lock(ShadeLock);
                 releaseAdjacencyCaches();
             }
             std::this_thread::yield();
@@ -97,7 +97,7 @@ TEST(SmoothedNormalConcurrency, ThreadsShareOneCacheBuiltOnFirstRequest) {
         t.join();
 
     EXPECT_EQ(mismatches.load(), 0);
-    std::lock_guard<std::mutex> lock(ShadeLock);
+    std::lock_guard<ShadeMutex> lock(ShadeLock);
     EXPECT_LE(adjacencyRegistry.size(), 1u) << "never two caches of one object";
     releaseAdjacencyCaches();
 }
