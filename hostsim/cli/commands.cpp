@@ -13,6 +13,7 @@
 #include "hostsim/module_loader.h"
 #include "hostsim/render/progress.h"
 #include "hostsim/render/renderer.h"
+#include "hostsim/render/thread_limit.h"
 #include "hostsim/scene/panels.h"
 
 namespace hostsim {
@@ -29,7 +30,7 @@ struct CommandError {
 // order a host uses: shader instances first, while the module is loaded.
 class Session {
 public:
-    Session(const CommonOptions &common, const std::string &sceneFile) {
+    Session(const CommonOptions &common, const std::string &sceneFile) : limit_(common.threads) {
         try {
             module_ = std::make_unique<LoadedModule>(common.modulePath);
         } catch (const std::exception &e) {
@@ -77,7 +78,8 @@ private:
         removeShaders(host_.scene());
     }
 
-    Host host_; // before the module: it must outlive every instance
+    ThreadLimit limit_; // first: every pool started from here on keeps to it
+    Host host_;         // before the module: it must outlive every instance
     std::unique_ptr<LoadedModule> module_;
     SceneSettings parsed_;
     BuiltScene built_;
@@ -137,11 +139,12 @@ void noteRange(const CommonOptions &common, const GradientInput *input, const In
                  range.minimum, range.maximum, range.spots);
 }
 
-void write(const std::string &path, const RenderImage &image, const std::string &depth) {
+void write(const std::string &path, const RenderImage &image, const std::string &depth,
+           const CommonOptions &common) {
     const auto d = depthFrom(depth);
     try {
         // Checked before the work too, so that a bad name fails fast.
-        writeImage(path, image, d);
+        writeImage(path, image, d, pngCompressionByName(common.png).value_or(PngCompression::Fast));
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -184,7 +187,7 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         const RenderImage image =
             renderView(session.scene(), *session.scene().cameras.front(), settings, &range);
         noteRange(common, settings.input, range);
-        write(options.output, image, options.depth);
+        write(options.output, image, options.depth, common);
         session.saveIfAsked(common);
         return 0;
     });
@@ -216,7 +219,7 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         const RenderImage image =
             bakeObject(session.scene(), *object, options.size, settings, &range);
         noteRange(common, settings.input, range);
-        write(options.output, image, options.depth);
+        write(options.output, image, options.depth, common);
         session.saveIfAsked(common);
         return 0;
     });
