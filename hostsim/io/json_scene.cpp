@@ -3,11 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "host/services.h"
+#include "hostsim/io/input_file.h"
 
 namespace hostsim {
 
@@ -376,14 +376,10 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
 }
 
 SceneSettings parseSceneFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw SceneFileError(path + ": cannot open the scene file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw SceneFileError(path + ": cannot read the scene file");
-    return parseSceneText(text.str(), path, folderOf(path));
+    std::string text;
+    if (const auto why = readRegularFile(path, text))
+        throw SceneFileError(path + ": cannot open the scene file: it " + *why);
+    return parseSceneText(text, path, folderOf(path));
 }
 
 } // namespace hostsim
