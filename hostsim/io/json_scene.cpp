@@ -8,6 +8,7 @@
 
 #include "host/services.h"
 #include "hostsim/io/input_file.h"
+#include "hostsim/io/json_unique_keys.h"
 
 namespace hostsim {
 
@@ -302,7 +303,9 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
                              const std::string &folder) {
     json doc;
     try {
-        doc = json::parse(text);
+        doc = parseJsonWithUniqueKeys(text);
+    } catch (const DuplicateJsonKey &e) {
+        throw SceneFileError(file + ": " + e.what());
     } catch (const json::parse_error &e) {
         size_t line, column;
         lineColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
