@@ -32,7 +32,7 @@ std::string deviceConfig() {
 
 } // namespace
 
-RayScene::RayScene(Scene &scene) : scene_(scene) {
+RayScene::RayScene(Scene &scene, const Object *only) : scene_(scene), only_(only) {
     const std::string config = deviceConfig();
     device_ = rtcNewDevice(config.empty() ? nullptr : config.c_str());
     if (!device_)
@@ -65,7 +65,7 @@ void RayScene::build() {
     rtcScene_ = rtcNewScene(device_);
     for (auto &objectPtr : scene_.objects) {
         Object &object = *objectPtr;
-        if (object.layers.empty())
+        if (object.layers.empty() || (only_ && &object != only_))
             continue;
         const Mesh &mesh = object.mesh();
         WorldMesh wm;
