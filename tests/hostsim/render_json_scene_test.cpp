@@ -133,6 +133,18 @@ TEST(RenderJsonScene, EachMistakeNamesTheFileAndThePlace) {
         {R"({ "images": [ { "name": "m", "file": "a.png" }, { "name": "m", "file": "b.png" } ] })",
          "images[1].name: another image has the name \"m\""},
         {R"({ "time": 1e999 })", "bad JSON"},
+        {R"({ "fps": 0 })", "fps: must be between"},
+        {R"({ "objects": [ { "name": "A", "mesh": "a.obj", "position": [0, [], 0] } ] })",
+         "objects[0].position[1]: a list of keys needs at least one key"},
+        {R"({ "objects": [ { "name": "A", "mesh": "a.obj", "position": [0, [ { "frame": 1 } ], 0] } ] })",
+         "objects[0].position[1][0]: a key needs \"frame\" and \"value\""},
+        {R"({ "objects": [ { "name": "A", "mesh": "a.obj", "scale": [1, [ { "frame": 0, "value": 0 } ], 1] } ] })",
+         "objects[0].scale[1][0].value: must be between 1e-09"},
+        {R"({ "lights": [ { "intensity": [ { "frame": 4, "value": 1 }, { "frame": 4, "value": 2 } ] } ] })",
+         "lights[0].intensity[1].frame: keys must be in increasing frame order"},
+        {R"({ "lights": [ { "intensity": [ { "frame": 0, "value": 1, "ease": 2 } ] } ] })",
+         "lights[0].intensity[0].ease: unknown key"},
+        {R"({ "lights": [ { "intensity": [ 3 ] } ] })", "lights[0].intensity[0]: must be an object"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
