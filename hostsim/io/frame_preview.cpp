@@ -3,15 +3,11 @@
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imagebufalgo.h>
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 
+#include "hostsim/io/atomic_file.h"
 #include "hostsim/io/image_writer.h"
 
 namespace hostsim {
@@ -29,30 +25,6 @@ bool endsWithGif(const std::string &path) {
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".gif";
-}
-
-// The bytes under `path`, through a new temporary beside it renamed into place.
-void writeBytes(const std::string &path, const std::vector<unsigned char> &bytes) {
-    const auto slash = path.find_last_of('/');
-    std::string tmp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                      ".tmp-preview.XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0)
-        throw ImageWriteError(path + ": cannot create a file in its folder");
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    const bool ok = done == bytes.size() && fchmod(fd, 0666 & ~mask) == 0 && fsync(fd) == 0;
-    if (close(fd) != 0 || !ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        throw ImageWriteError(path + ": writing failed");
-    }
 }
 
 // RGB bytes of a frame on black: what the background leaves is black already.
@@ -113,7 +85,12 @@ void AnimatedPreview::finish() {
         throw ImageWriteError(path_ + ": no frames to show");
     if (!out_->close())
         throw ImageWriteError(path_ + ": writing failed (" + out_->geterror() + ")");
-    writeBytes(path_, bytes_->buffer());
+    const std::vector<unsigned char> &bytes = bytes_->buffer();
+    try {
+        writeFileAtomically(path_, bytes.data(), bytes.size());
+    } catch (const FileWriteError &e) {
+        throw ImageWriteError(e.what());
+    }
 }
 
 ContactSheet::ContactSheet(std::string path) : path_(std::move(path)) {
