@@ -207,7 +207,7 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
             seen.spots += range.spots;
         }
         const std::string file = frameFileName(options.output, frames[i]);
-        write(file, image, options.depth);
+        write(file, image, options.depth, common);
         try {
             if (outputs.preview)
                 outputs.preview->add(image);
