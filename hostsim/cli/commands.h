@@ -2,8 +2,11 @@
 #ifndef HOSTSIM_CLI_COMMANDS_H
 #define HOSTSIM_CLI_COMMANDS_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "hostsim/scene/param_world.h"
 
 namespace hostsim {
 
@@ -17,6 +20,8 @@ struct CommonOptions {
     int threads = 0;
     bool quiet = false;
     std::string savePath; // empty: do not save the scene
+    // What the scene's images may take in memory together.
+    std::uint64_t maxImageMemory = kDefaultImageBudget;
 };
 
 struct RenderOptions {

@@ -40,6 +40,10 @@ int main(int argc, char **argv) {
     app.add_option("--threads", common.threads, "render threads (0: all cores)")
         ->check(CLI::Range(0, 1024));
     app.add_flag("--quiet,-q", common.quiet, "no progress bar and no notes on standard error");
+    app.add_option("--max-memory", common.maxImageMemory,
+                   "memory the scene's images may take together (e.g. 512M, 8G)")
+        ->transform(CLI::AsSizeValue(false))
+        ->default_str("4G");
     if (hostsim::sceneSaveAvailable())
         app.add_option("--save", common.savePath, "save the scene to this file afterwards");
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <type_traits>
 
@@ -116,6 +117,17 @@ std::array<float, 4> Image::sample(double u, double v, ImageWrap wrapU, ImageWra
                 out[c] += static_cast<float>(w * p[c]);
         }
     return out;
+}
+
+std::string imageFilePath(const std::string &filename, const std::string &folder) {
+    if (filename.empty())
+        return filename;
+    std::filesystem::path path(filename);
+    if (path.is_relative() && !folder.empty())
+        path = std::filesystem::path(folder) / path;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal().string();
 }
 
 std::string imageNameForFile(const std::string &filename) {
