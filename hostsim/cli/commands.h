@@ -16,7 +16,8 @@ struct CommonOptions {
     std::string modulePath;
     int threads = 0;
     bool quiet = false;
-    std::string savePath; // empty: do not save the scene
+    std::string png = "fast"; // PNG compression: fast or smallest
+    std::string savePath;     // empty: do not save the scene
 };
 
 struct RenderOptions {
