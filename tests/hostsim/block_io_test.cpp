@@ -100,16 +100,19 @@ TEST_P(BothModes, ValuesAndNestedBlocksRoundTrip) {
     EXPECT_EQ(l->read(l->readData, raw, 5), 5);
     EXPECT_EQ(std::string(raw, 5), std::string("raw\0z", 5));
 
-    // A block that is not on the list is neither reported nor entered: it
-    // stays for the next find. Once entered, endBlk skips it whole, its
-    // brace-like string included.
-    const std::size_t before = r.position();
-    EXPECT_EQ(l->findBlk(l->readData, innerList), 0u);
-    EXPECT_EQ(r.position(), before);
+    // A block that is not on the list is entered all the same and answers
+    // an identifier that is not on it either (binary files hold its code,
+    // text files only a token); endBlk skips it whole, its brace-like string
+    // included, and the next find enters the next block.
+    const LWID foreign = l->findBlk(l->readData, innerList);
+    EXPECT_NE(foreign, 0u);
+    EXPECT_NE(foreign, idInner);
+    if (GetParam() == LWIO_OBJECT) {
+        EXPECT_EQ(foreign, idOther);
+    }
+    EXPECT_EQ(l->depth(l->readData), 2);
     l->endBlk(l->readData);
     EXPECT_EQ(l->depth(l->readData), 1);
-    ASSERT_EQ(l->findBlk(l->readData, anyList), idOther);
-    l->endBlk(l->readData);
     ASSERT_EQ(l->findBlk(l->readData, innerList), idInner);
     EXPECT_EQ(l->depth(l->readData), 2);
     // Reads stop at the end of the block.
