@@ -17,6 +17,7 @@ struct CommonOptions {
     int threads = 0;
     bool quiet = false;
     std::string savePath; // empty: do not save the scene
+    bool strict = false;  // damaged saved data fails the command instead of a warning
 };
 
 struct RenderOptions {

@@ -275,14 +275,17 @@ struct BlockReader::Access {
         r.frames_.pop_back();
         if (!frame.entered)
             return;
-        if (!restIsSkippable(r, frame))
-            r.note(BlockProblem::Unread, r.pos_);
         if (r.state_.ioMode == LWIO_OBJECT) {
+            if (!restIsSkippable(r, frame))
+                r.note(BlockProblem::Unread, r.pos_);
             r.pos_ = frame.end;
             return;
         }
+        skipSpace(r); // so that what is left unread is named by its first byte
+        if (r.pos_ < r.data_.size() && !restIsSkippable(r, frame))
+            r.note(BlockProblem::Unread, r.pos_);
         if (!skipTextBlock(r))
-            r.note(BlockProblem::Truncated, frame.start);
+            r.note(BlockProblem::Truncated, frame.start); // its closing brace is missing
     }
 
     // True when nothing of the block is left but whole blocks that may go
