@@ -1,15 +1,12 @@
 #include "hostsim/io/image_writer.h"
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
-
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <vector>
+
+#include "hostsim/io/atomic_file.h"
 
 namespace hostsim {
 
@@ -24,28 +21,6 @@ std::string lowerExtension(const std::string &path) {
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
-}
-
-// A new, empty file beside the destination under a name nobody else holds
-// (made exclusively, so a name planted in a shared folder cannot redirect the
-// write), keeping the extension, by which OpenImageIO picks the format.
-// Empty when the folder does not take new files.
-std::string reserveTemporary(const std::string &path) {
-    const auto slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = base.find_last_of('.');
-    const std::string ext = dot == std::string::npos ? "" : base.substr(dot);
-    std::string name = dir + ".tmp-" + base.substr(0, dot) + ".XXXXXX" + ext;
-    const int fd = mkstemps(name.data(), static_cast<int>(ext.size()));
-    if (fd < 0)
-        return "";
-    // The finished image gets the permissions any new file of the user gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    return name;
 }
 
 } // namespace
@@ -74,8 +49,8 @@ SampleDepth resolveDepth(const std::string &path, std::optional<SampleDepth> req
                           "\" (use .png, or .exr for float)");
 }
 
-void writeImage(const std::string &path, const RenderImage &image,
-                std::optional<SampleDepth> requested) {
+std::vector<unsigned char> encodeImage(const std::string &path, const RenderImage &image,
+                                       std::optional<SampleDepth> requested) {
     const SampleDepth depth = resolveDepth(path, requested);
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4)
@@ -89,30 +64,32 @@ void writeImage(const std::string &path, const RenderImage &image,
     const OIIO::TypeDesc format = depth == SampleDepth::Uint8    ? OIIO::TypeDesc::UINT8
                                   : depth == SampleDepth::Uint16 ? OIIO::TypeDesc::UINT16
                                                                  : OIIO::TypeDesc::FLOAT;
-    auto out = OIIO::ImageOutput::create(path);
-    if (!out)
+    // Into memory: OpenImageIO's PNG writer does not report a short write,
+    // so the bytes reach the file through a writer that checks each one.
+    OIIO::Filesystem::IOVecOutput memory;
+    auto out = OIIO::ImageOutput::create(path, &memory);
+    if (!out || !out->supports("ioproxy"))
         throw ImageWriteError(path + ": cannot write this image type");
-    const std::string tmp = reserveTemporary(path);
-    if (tmp.empty())
-        throw ImageWriteError(path + ": cannot create a file in its folder");
     OIIO::ImageSpec header(image.width, image.height, 4, format);
     header.alpha_channel = 3;
-    if (!out->open(tmp, header)) {
-        const std::string why = out->geterror();
-        std::remove(tmp.c_str());
-        throw ImageWriteError(path + ": cannot create the file (" + why + ")");
-    }
+    if (!out->open(path, header))
+        throw ImageWriteError(path + ": cannot encode the image (" + out->geterror() + ")");
     const bool written = out->write_image(OIIO::TypeDesc::FLOAT, pixels.data());
     const std::string why = written ? std::string() : out->geterror();
     const bool closed = out->close();
-    if (!written || !closed) {
-        std::remove(tmp.c_str());
-        throw ImageWriteError(path + ": writing failed (" + (why.empty() ? out->geterror() : why) +
-                              ")");
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        throw ImageWriteError(path + ": cannot move the finished image into place");
+    if (!written || !closed)
+        throw ImageWriteError(path + ": cannot encode the image (" +
+                              (why.empty() ? out->geterror() : why) + ")");
+    return std::move(memory.buffer());
+}
+
+void writeImage(const std::string &path, const RenderImage &image,
+                std::optional<SampleDepth> requested) {
+    const std::vector<unsigned char> bytes = encodeImage(path, image, requested);
+    try {
+        writeFileAtomically(path, bytes.data(), bytes.size());
+    } catch (const FileWriteError &e) {
+        throw ImageWriteError(e.what());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "hostsim/render/renderer.h"
 
@@ -28,7 +29,12 @@ std::optional<SampleDepth> depthByName(const std::string &name);
 // neither .png nor .exr, and for a depth the format cannot hold.
 SampleDepth resolveDepth(const std::string &path, std::optional<SampleDepth> requested);
 
-// Writes RGBA; values are clamped to 0..1 for integer depths. Throws
+// The file's bytes for RGBA pixels; values are clamped to 0..1 for integer
+// depths. Throws ImageWriteError naming the file.
+std::vector<unsigned char> encodeImage(const std::string &path, const RenderImage &image,
+                                       std::optional<SampleDepth> depth = std::nullopt);
+
+// Encodes and writes RGBA; values are clamped to 0..1 for integer depths. Throws
 // ImageWriteError naming the file on failure, leaving no partial file.
 void writeImage(const std::string &path, const RenderImage &image,
                 std::optional<SampleDepth> depth = std::nullopt);

@@ -3,11 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "host/services.h"
+#include "hostsim/io/input_file.h"
+#include "hostsim/io/json_unique_keys.h"
 
 namespace hostsim {
 
@@ -320,7 +321,9 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
                              const std::string &folder) {
     json doc;
     try {
-        doc = json::parse(text);
+        doc = parseJsonWithUniqueKeys(text);
+    } catch (const DuplicateJsonKey &e) {
+        throw SceneFileError(file + ": " + e.what());
     } catch (const json::parse_error &e) {
         size_t line, column;
         lineColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
@@ -394,14 +397,10 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
 }
 
 SceneSettings parseSceneFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw SceneFileError(path + ": cannot open the scene file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw SceneFileError(path + ": cannot read the scene file");
-    return parseSceneText(text.str(), path, folderOf(path));
+    std::string text;
+    if (const auto why = readRegularFile(path, text))
+        throw SceneFileError(path + ": cannot open the scene file: it " + *why);
+    return parseSceneText(text, path, folderOf(path));
 }
 
 } // namespace hostsim

@@ -194,10 +194,11 @@ BuiltScene buildScene(const SceneSettings &parsed, Host &host, const LoadedModul
 
     std::map<std::string, Image *> images;
     for (size_t i = 0; i < parsed.images.size(); ++i) {
-        Image *img = loadImageFile(scene, parsed.images[i].file);
+        std::string why;
+        Image *img = loadImageFile(scene, parsed.images[i].file, &why);
         if (!img)
             fail(parsed, "images[" + std::to_string(i) + "].file",
-                 "cannot read the image " + parsed.images[i].file);
+                 "cannot read the image " + parsed.images[i].file + ": it " + why);
         images[parsed.images[i].name] = img;
     }
 
