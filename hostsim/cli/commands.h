@@ -27,6 +27,9 @@ struct RenderOptions {
     std::string input;
     std::optional<int> width, height;
     std::string depth;
+    std::string frames;  // "A-B[:STEP]": render these frames, output a '#' pattern
+    std::string preview; // with frames: an animated GIF of them
+    std::string sheet;   // with frames: a contact sheet of them
 };
 
 struct BakeOptions {

@@ -22,8 +22,12 @@ namespace {
 
 constexpr int kTile = 16;
 
-// The shaders' render notifications around one render, and the gradient
-// input's per-time data for an input pass. The end runs on every way out.
+} // namespace
+
+// The shaders' render notifications around one render: init when it starts,
+// newTime for every time it renders, cleanup when it ends, on every way out.
+// An input pass tells no shader; it asks the gradient input for its per-time
+// data at every time instead and hands the data back when the time is over.
 class RenderSession {
 public:
     RenderSession(Scene &scene, const RenderSettings &settings)
@@ -36,44 +40,57 @@ public:
             const GradientInput *in = settings.input;
             if (!in || !in->funcs.paramEvaluate)
                 throw std::runtime_error("the input pass needs a gradient input");
-            if (in->funcs.paramTime)
-                inputData_ =
-                    in->funcs.paramTime(in->userData, &desc_, in->number, scene.time, scene.frame);
             return;
         }
-        const ShaderCalls &s = settings.shaders;
-        std::string error;
-        if (s.init) {
+        if (settings.shaders.init) {
             initialised_ = true;
-            error = s.init(scene, 0);
-            if (!error.empty())
-                error = "a shader's init failed: " + error;
-        }
-        if (error.empty() && s.newTime) {
-            initialised_ = true;
-            error = s.newTime(scene, scene.frame, scene.time);
-            if (!error.empty())
-                error = "a shader's newTime failed: " + error;
-        }
-        if (!error.empty()) {
-            // The destructor does not run for a constructor that throws, and
-            // shaders that were told of the render are owed their cleanup.
-            end();
-            throw std::runtime_error(error);
+            const std::string error = settings.shaders.init(scene, 0);
+            if (!error.empty()) {
+                // The destructor does not run for a constructor that throws,
+                // and shaders that were told of the render are owed their
+                // cleanup.
+                end();
+                throw std::runtime_error("a shader's init failed: " + error);
+            }
         }
     }
     ~RenderSession() { end(); }
     RenderSession(const RenderSession &) = delete;
     RenderSession &operator=(const RenderSession &) = delete;
 
+    // The scene's current time and frame become the render's.
+    void newTime() {
+        if (settings_.pass == Pass::Input) {
+            releaseInputData();
+            const GradientInput *in = settings_.input;
+            if (in->funcs.paramTime)
+                inputData_ = in->funcs.paramTime(in->userData, &desc_, in->number, scene_.time,
+                                                 scene_.frame);
+            inputTimed_ = true;
+            return;
+        }
+        if (!settings_.shaders.newTime)
+            return;
+        initialised_ = true;
+        const std::string error = settings_.shaders.newTime(scene_, scene_.frame, scene_.time);
+        if (!error.empty())
+            throw std::runtime_error("a shader's newTime failed: " + error);
+    }
+
     gParamData inputData() const { return inputData_; }
 
 private:
+    void releaseInputData() {
+        const GradientInput *in = settings_.input;
+        if (inputTimed_ && in && in->funcs.paramCleanup)
+            in->funcs.paramCleanup(&desc_, in->number, inputData_);
+        inputTimed_ = false;
+        inputData_ = nullptr;
+    }
+
     void end() {
         if (settings_.pass == Pass::Input) {
-            const GradientInput *in = settings_.input;
-            if (in && in->funcs.paramCleanup)
-                in->funcs.paramCleanup(&desc_, in->number, inputData_);
+            releaseInputData();
             return;
         }
         if (initialised_ && settings_.shaders.cleanup)
@@ -84,9 +101,12 @@ private:
     Scene &scene_;
     const RenderSettings &settings_;
     bool initialised_ = false;
+    bool inputTimed_ = false;
     gParamData inputData_ = nullptr;
     LWTxtrParamDesc desc_{};
 };
+
+namespace {
 
 // Minimum and maximum of the input values seen, merged from every thread.
 class RangeTracker {
@@ -202,14 +222,23 @@ float inputGrey(double value, const LWTxtrParamDesc &desc) {
     return static_cast<float>(std::clamp((value - desc.start) / span, 0.0, 1.0));
 }
 
-RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings &settings,
-                       InputRange *range) {
+FrameRender::FrameRender(Scene &scene, const RenderSettings &settings)
+    : scene_(scene), settings_(settings) {
     if (settings.width <= 0 || settings.height <= 0)
         throw std::runtime_error("the image size must be positive");
+    session_ = std::make_unique<RenderSession>(scene, settings_);
+}
+
+FrameRender::~FrameRender() = default;
+
+RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
+    Scene &scene = scene_;
+    const RenderSettings &settings = settings_;
     RayScene rays(scene);
     rays.update(scene.time);
     RenderState state{&rays, scene.time};
-    RenderSession session(scene, settings);
+    RenderSession &session = *session_;
+    session.newTime();
     RenderImage image(settings.width, settings.height);
     const PinholeCamera lens(camera, scene.time, settings.width, settings.height);
     RangeTracker tracker;
@@ -249,6 +278,12 @@ RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings 
     if (range)
         *range = tracker.result();
     return image;
+}
+
+RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings &settings,
+                       InputRange *range) {
+    FrameRender render(scene, settings);
+    return render.frame(camera, range);
 }
 
 RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSettings &settings,
@@ -294,6 +329,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
 
     RenderState state{&rays, scene.time};
     RenderSession session(scene, settings);
+    session.newTime();
     RenderImage image(size, size);
     RangeTracker tracker;
     ProgressBar bar("bake", static_cast<long>(texels.size()), settings.progress);
