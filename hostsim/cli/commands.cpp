@@ -19,6 +19,7 @@
 #include "hostsim/render/progress.h"
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
+#include "hostsim/render/thread_limit.h"
 #include "hostsim/scene/panels.h"
 
 namespace hostsim {
@@ -35,7 +36,7 @@ struct CommandError {
 // order a host uses: shader instances first, while the module is loaded.
 class Session {
 public:
-    Session(const CommonOptions &common, const std::string &sceneFile) {
+    Session(const CommonOptions &common, const std::string &sceneFile) : limit_(common.threads) {
         try {
             module_ = std::make_unique<LoadedModule>(common.modulePath);
         } catch (const std::exception &e) {
@@ -96,7 +97,8 @@ private:
         removeShaders(host_.scene());
     }
 
-    Host host_; // before the module: it must outlive every instance
+    ThreadLimit limit_; // first: every pool started from here on keeps to it
+    Host host_;         // before the module: it must outlive every instance
     std::unique_ptr<LoadedModule> module_;
     SceneSettings parsed_;
     BuiltScene built_;
@@ -156,11 +158,12 @@ void noteRange(const CommonOptions &common, const GradientInput *input, const In
                  range.minimum, range.maximum, range.spots);
 }
 
-void write(const std::string &path, const RenderImage &image, const std::string &depth) {
+void write(const std::string &path, const RenderImage &image, const std::string &depth,
+           const CommonOptions &common) {
     const auto d = depthFrom(depth);
     try {
         // Checked before the work too, so that a bad name fails fast.
-        writeImage(path, image, d);
+        writeImage(path, image, d, pngCompressionByName(common.png).value_or(PngCompression::Fast));
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -217,7 +220,7 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
             seen.spots += range.spots;
         }
         const std::string file = frameFileName(options.output, frames[i]);
-        write(file, image, options.depth);
+        write(file, image, options.depth, common);
         try {
             if (outputs.preview)
                 outputs.preview->add(image);
@@ -296,7 +299,7 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         const RenderImage image =
             renderView(session.scene(), *session.scene().cameras.front(), settings, &range);
         noteRange(common, settings.input, range);
-        write(options.output, image, options.depth);
+        write(options.output, image, options.depth, common);
         session.saveIfAsked(common);
         return 0;
     });
@@ -406,9 +409,9 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
                 ? bakeObject(session.scene(), *object, options.size, settings, &range)
                 : bakeFrom(session, options, *object, settings, range, projection);
         noteRange(common, settings.input, range);
-        write(options.output, image, options.depth);
+        write(options.output, image, options.depth, common);
         if (!options.misses.empty())
-            write(options.misses, projection.misses, "");
+            write(options.misses, projection.misses, "", common);
         session.saveIfAsked(common);
         return 0;
     });

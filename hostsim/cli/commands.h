@@ -16,8 +16,9 @@ struct CommonOptions {
     std::string modulePath;
     int threads = 0;
     bool quiet = false;
-    std::string savePath; // empty: do not save the scene
-    bool strict = false;  // damaged saved data fails the command instead of a warning
+    std::string png = "fast"; // PNG compression: fast or smallest
+    std::string savePath;     // empty: do not save the scene
+    bool strict = false;      // damaged saved data fails the command instead of a warning
 };
 
 struct RenderOptions {

@@ -39,6 +39,10 @@ int main(int argc, char **argv) {
         ->capture_default_str();
     app.add_option("--threads", common.threads, "render threads (0: all cores)")
         ->check(CLI::Range(0, 1024));
+    app.add_option("--png", common.png,
+                   "PNG compression: fast, or smallest for the smallest file (same pixels)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"fast", "smallest"}));
     app.add_flag("--quiet,-q", common.quiet, "no progress bar and no notes on standard error");
     app.add_flag("--strict", common.strict,
                  "fail when a shader's saved data is damaged or not read whole (default: warn)");

@@ -166,37 +166,47 @@ void shadeSpot(Scene &scene, const RenderSettings &settings, const RenderSession
 
 // Grows the covered texels of a bake outwards, each new texel the mean of
 // its covered neighbours, so that filtering at island edges reads no
-// background.
-void padIslands(RenderImage &image, int passes) {
+// background. Each pass reads the image as the last pass left it and writes
+// a new one, row by row on every thread.
+void padIslands(RenderImage &image, int passes, int threads) {
+    if (passes <= 0)
+        return;
+    RenderImage next = image;
     for (int pass = 0; pass < passes; ++pass) {
-        RenderImage next = image;
-        bool grew = false;
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x) {
-                if (image.at(x, y)[3] > 0.0f)
-                    continue;
-                float sum[3] = {0, 0, 0};
-                int n = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = x + dx, ny = y + dy;
-                        if ((dx || dy) && nx >= 0 && ny >= 0 && nx < image.width &&
-                            ny < image.height && image.at(nx, ny)[3] > 0.0f) {
-                            for (int c = 0; c < 3; ++c)
-                                sum[c] += image.at(nx, ny)[c];
-                            ++n;
+        std::atomic<bool> grew{false};
+        parallelChunks(static_cast<size_t>(image.height), 16, threads, [&](size_t y0, size_t y1) {
+            bool rowsGrew = false;
+            for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
+                for (int x = 0; x < image.width; ++x) {
+                    const float *in = image.at(x, y);
+                    float *o = next.at(x, y);
+                    std::copy(in, in + 4, o);
+                    if (in[3] > 0.0f)
+                        continue;
+                    float sum[3] = {0, 0, 0};
+                    int n = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int nx = x + dx, ny = y + dy;
+                            if ((dx || dy) && nx >= 0 && ny >= 0 && nx < image.width &&
+                                ny < image.height && image.at(nx, ny)[3] > 0.0f) {
+                                for (int c = 0; c < 3; ++c)
+                                    sum[c] += image.at(nx, ny)[c];
+                                ++n;
+                            }
                         }
-                    }
-                if (!n)
-                    continue;
-                float *o = next.at(x, y);
-                for (int c = 0; c < 3; ++c)
-                    o[c] = sum[c] / static_cast<float>(n);
-                o[3] = 1.0f;
-                grew = true;
-            }
-        image = std::move(next);
-        if (!grew)
+                    if (!n)
+                        continue;
+                    for (int c = 0; c < 3; ++c)
+                        o[c] = sum[c] / static_cast<float>(n);
+                    o[3] = 1.0f;
+                    rowsGrew = true;
+                }
+            if (rowsGrew)
+                grew.store(true, std::memory_order_relaxed);
+        });
+        std::swap(image, next);
+        if (!grew.load(std::memory_order_relaxed))
             break;
     }
 }
@@ -335,11 +345,14 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
     ProgressBar bar("bake", static_cast<long>(texels.size()), settings.progress);
     parallelChunks(texels.size(), 256, settings.threads, [&](size_t begin, size_t end) {
         const CurrentRender current(&state);
+        // One request per chunk, so that its weight list is allocated once
+        // and not once per texel on every thread at the same time.
+        SpotRequest request;
         for (size_t i = begin; i != end; ++i) {
             const UVTexel &t = texels[i];
-            SpotRequest request;
             request.polygon = t.polygon;
-            request.vertexWeights = t.weights;
+            t.weightsInto(request.vertexWeights,
+                          mesh.polygons[static_cast<size_t>(t.polygon)].vertices.size());
             request.spotSize = texelSize[static_cast<size_t>(t.polygon)];
             request.sx = t.x;
             request.sy = t.y;
@@ -360,7 +373,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
         }
         bar.advance(static_cast<long>(end - begin));
     });
-    padIslands(image, settings.padding);
+    padIslands(image, settings.padding, settings.threads);
     if (range)
         *range = tracker.result();
     return image;
