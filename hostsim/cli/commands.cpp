@@ -299,7 +299,7 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         noteRange(common, settings.input, range);
         write(options.output, image, options.depth);
         if (!options.misses.empty())
-            write(options.misses, projection.misses, "");
+            write(options.misses, projection.missMask(), "");
         session.saveIfAsked(common);
         return 0;
     });
