@@ -411,7 +411,7 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         noteRange(common, settings.input, range);
         write(options.output, image, options.depth, common);
         if (!options.misses.empty())
-            write(options.misses, projection.misses, "", common);
+            write(options.misses, projection.missMask(), "", common);
         session.saveIfAsked(common);
         return 0;
     });
