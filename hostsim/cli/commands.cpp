@@ -1,5 +1,6 @@
 #include "hostsim/cli/commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -10,6 +11,8 @@
 #include "hostsim/cli/scene_save.h"
 #include "hostsim/host.h"
 #include "hostsim/io/atomic_file.h"
+#include "hostsim/io/frame_preview.h"
+#include "hostsim/io/frame_sequence.h"
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
 #include "hostsim/io/json_scene_build.h"
@@ -18,6 +21,7 @@
 #include "hostsim/render/progress.h"
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
+#include "hostsim/render/thread_limit.h"
 #include "hostsim/scene/memory_size.h"
 #include "hostsim/scene/panels.h"
 
@@ -40,7 +44,8 @@ struct CommandError {
 class Session {
 public:
     Session(const CommonOptions &common, const std::string &sceneFile,
-            const std::vector<std::string> &outputs = {}) {
+            const std::vector<std::string> &outputs = {})
+        : limit_(common.threads) {
         try {
             module_ = std::make_unique<LoadedModule>(common.modulePath);
         } catch (const std::exception &e) {
@@ -53,6 +58,7 @@ public:
             parsed_ = parseSceneFile(sceneFile);
             refuseOverwriting(outputs, sceneInputs(parsed_));
             built_ = buildScene(parsed_, host_, *module_);
+            reportDataProblems(common.strict);
             refuseOverwriting(outputs, loadedImageFiles(host_.scene()));
         } catch (const ModuleError &e) {
             teardown();
@@ -102,12 +108,25 @@ private:
         }
     }
 
+    // Saved data that the plug-in could not read whole: one warning per
+    // shader, or the end of the command under --strict.
+    void reportDataProblems(bool strict) {
+        for (const BuiltShader &b : built_.shaders) {
+            if (b.dataProblem.empty())
+                continue;
+            if (strict)
+                throw SceneFileError(b.dataProblem + " (--strict)");
+            std::cerr << "ondle-render: warning: " << b.dataProblem << "\n";
+        }
+    }
+
     void teardown() {
         built_.shaders.clear();
         removeShaders(host_.scene());
     }
 
-    Host host_; // before the module: it must outlive every instance
+    ThreadLimit limit_; // first: every pool started from here on keeps to it
+    Host host_;         // before the module: it must outlive every instance
     std::unique_ptr<LoadedModule> module_;
     SceneSettings parsed_;
     BuiltScene built_;
@@ -167,12 +186,25 @@ void noteRange(const CommonOptions &common, const GradientInput *input, const In
                  range.minimum, range.maximum, range.spots);
 }
 
-// The image file's bytes, to be written with the command's other outputs.
-void addImage(std::vector<FileContent> &files, const std::string &path, const RenderImage &image,
-              const std::string &depth) {
+// One image written now, whole or not at all (a frame of a range).
+void write(const std::string &path, const RenderImage &image, const std::string &depth,
+           const CommonOptions &common) {
     const auto d = depthFrom(depth);
     try {
-        files.push_back({path, encodeImage(path, image, d)});
+        writeImage(path, image, d, pngCompressionByName(common.png).value_or(PngCompression::Fast));
+    } catch (const ImageWriteError &e) {
+        throw CommandError{kExitOutput, e.what()};
+    }
+}
+
+// The image file's bytes, to be written with the command's other outputs.
+void addImage(std::vector<FileContent> &files, const std::string &path, const RenderImage &image,
+              const std::string &depth, const CommonOptions &common) {
+    const auto d = depthFrom(depth);
+    try {
+        files.push_back(
+            {path, encodeImage(path, image, d,
+                               pngCompressionByName(common.png).value_or(PngCompression::Fast))});
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     } catch (const std::bad_alloc &) {
@@ -247,6 +279,89 @@ void checkOutputName(const std::string &path, const std::string &depth) {
     }
 }
 
+// What a frame range writes besides its frames, checked before any work.
+struct FrameOutputs {
+    std::unique_ptr<AnimatedPreview> preview;
+    std::unique_ptr<ContactSheet> sheet;
+};
+
+FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
+    FrameOutputs outputs;
+    try {
+        if (!options.preview.empty())
+            outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps);
+        if (!options.sheet.empty())
+            outputs.sheet = std::make_unique<ContactSheet>(options.sheet);
+    } catch (const ImageWriteError &e) {
+        throw CommandError{kExitBadInput, e.what()};
+    }
+    return outputs;
+}
+
+// Renders the frames in one render, as a host renders a sequence: the
+// shaders' init before the first frame and their cleanup after the last;
+// for each frame the scene posed at its time, the shaders' newTime, the
+// image written (whole or not at all) as soon as it is done.
+void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
+                  RenderSettings settings, const FrameRange &range) {
+    const std::vector<int> frames = range.frames();
+    FrameOutputs outputs = frameOutputs(options, session.built().fps);
+    const Camera &camera = *session.scene().cameras.front();
+    // One line per frame is the progress over the range; a bar per frame
+    // would overwrite it.
+    settings.progress = false;
+    InputRange seen;
+    FrameRender render(session.scene(), settings);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        poseAtFrame(session.built(), session.scene(), frames[i]);
+        InputRange range;
+        const RenderImage image = render.frame(camera, &range);
+        if (range.spots) {
+            seen.minimum = seen.spots ? std::min(seen.minimum, range.minimum) : range.minimum;
+            seen.maximum = seen.spots ? std::max(seen.maximum, range.maximum) : range.maximum;
+            seen.spots += range.spots;
+        }
+        const std::string file = frameFileName(options.output, frames[i]);
+        write(file, image, options.depth, common);
+        try {
+            if (outputs.preview)
+                outputs.preview->add(image);
+            if (outputs.sheet)
+                outputs.sheet->add(image);
+        } catch (const ImageWriteError &e) {
+            throw CommandError{kExitOutput, e.what()};
+        }
+        if (!common.quiet)
+            std::fprintf(stderr, "frame %d (%zu of %zu): %s\n", frames[i], i + 1, frames.size(),
+                         file.c_str());
+    }
+    noteRange(common, settings.input, seen);
+    try {
+        if (outputs.preview)
+            outputs.preview->finish();
+        if (outputs.sheet)
+            outputs.sheet->finish();
+    } catch (const ImageWriteError &e) {
+        throw CommandError{kExitOutput, e.what()};
+    }
+    if (!common.quiet) {
+        if (outputs.preview)
+            std::fprintf(stderr, "preview: %s\n", options.preview.c_str());
+        if (outputs.sheet)
+            std::fprintf(stderr, "contact sheet: %s\n", options.sheet.c_str());
+    }
+}
+
+FrameRange frameRangeFrom(const RenderOptions &options) {
+    try {
+        const FrameRange range = parseFrameRange(options.frames);
+        checkFramePattern(options.output);
+        return range;
+    } catch (const FrameRangeError &e) {
+        throw CommandError{kExitBadInput, e.what()};
+    }
+}
+
 template <typename Body> int guarded(Body &&body) {
     try {
         return body();
@@ -268,9 +383,20 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
     return guarded([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         checkOutputName(options.output, options.depth);
+        std::optional<FrameRange> frames;
+        if (!options.frames.empty())
+            frames = frameRangeFrom(options);
+        else if (!options.preview.empty() || !options.sheet.empty())
+            throw CommandError{kExitBadInput, "--preview and --sheet belong to --frames"};
         if (options.width && options.height)
             checkImageSize("render", *options.width, *options.height);
-        const auto outputs = checkedOutputs(common, options.scene, {options.output});
+        std::vector<std::string> paths = {options.preview, options.sheet};
+        if (frames)
+            for (const int frame : frames->frames())
+                paths.push_back(frameFileName(options.output, frame));
+        else
+            paths.push_back(options.output);
+        const auto outputs = checkedOutputs(common, options.scene, paths);
         Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
@@ -279,13 +405,20 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         if (session.scene().cameras.empty())
             throw CommandError{kExitBadInput, options.scene + ": the scene has no camera"};
         checkImageSize("render", settings.width, settings.height);
+        if (frames) {
+            renderFrames(common, options, session, settings, *frames);
+            std::vector<FileContent> files;
+            session.addSavedScene(common, files);
+            writeOutputs(files);
+            return 0;
+        }
         InputRange range;
         const RenderImage image = rendered("render", settings.width, settings.height, [&] {
             return renderView(session.scene(), *session.scene().cameras.front(), settings, &range);
         });
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
-        addImage(files, options.output, image, options.depth);
+        addImage(files, options.output, image, options.depth, common);
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;
@@ -408,9 +541,9 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         });
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
-        addImage(files, options.output, image, options.depth);
+        addImage(files, options.output, image, options.depth, common);
         if (!options.misses.empty())
-            addImage(files, options.misses, projection.misses, "");
+            addImage(files, options.misses, projection.missMask(), "", common);
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;

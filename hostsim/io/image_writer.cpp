@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <vector>
 
 #include "hostsim/io/atomic_file.h"
+#include "hostsim/render/parallel.h"
 
 namespace hostsim {
 
@@ -23,7 +26,43 @@ std::string lowerExtension(const std::string &path) {
     return ext;
 }
 
+// zlib's levels and libpng's filter bits (png.h), as OpenImageIO's PNG
+// writer takes them.
+constexpr int kPngFilterUp = 0x20;
+constexpr int kPngAllFilters = 0x08 | 0x10 | 0x20 | 0x40 | 0x80;
+
+// The image's samples clamped to 0..1 and converted to the file's integer
+// type by OpenImageIO's own conversion (so the values are the ones it would
+// make from floats itself), rows shared among the threads. Writing from
+// samples already in the file's type spares OpenImageIO a serial
+// conversion of every scanline.
+std::vector<unsigned char> integerSamples(const RenderImage &image, OIIO::TypeDesc format) {
+    const size_t rowValues = static_cast<size_t>(image.width) * 4;
+    std::vector<unsigned char> samples(rowValues * static_cast<size_t>(image.height) *
+                                       format.size());
+    parallelChunks(static_cast<size_t>(image.height), 8, 0, [&](size_t y0, size_t y1) {
+        std::vector<float> row(rowValues);
+        for (size_t y = y0; y != y1; ++y) {
+            const float *in = image.pixels.data() + y * rowValues;
+            for (size_t i = 0; i < rowValues; ++i)
+                row[i] = std::clamp(in[i], 0.0f, 1.0f);
+            OIIO::convert_pixel_values(OIIO::TypeDesc::FLOAT, row.data(), format,
+                                       samples.data() + y * rowValues * format.size(),
+                                       static_cast<int>(rowValues));
+        }
+    });
+    return samples;
+}
+
 } // namespace
+
+std::optional<PngCompression> pngCompressionByName(const std::string &name) {
+    if (name == "fast")
+        return PngCompression::Fast;
+    if (name == "smallest")
+        return PngCompression::Smallest;
+    return std::nullopt;
+}
 
 std::optional<SampleDepth> depthByName(const std::string &name) {
     if (name == "8")
@@ -50,20 +89,22 @@ SampleDepth resolveDepth(const std::string &path, std::optional<SampleDepth> req
 }
 
 std::vector<unsigned char> encodeImage(const std::string &path, const RenderImage &image,
-                                       std::optional<SampleDepth> requested) {
+                                       std::optional<SampleDepth> requested, PngCompression png) {
     const SampleDepth depth = resolveDepth(path, requested);
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4)
         throw ImageWriteError(path + ": nothing to write");
 
-    std::vector<float> pixels = image.pixels;
-    if (depth != SampleDepth::Float)
-        for (float &v : pixels)
-            v = std::clamp(v, 0.0f, 1.0f);
-
     const OIIO::TypeDesc format = depth == SampleDepth::Uint8    ? OIIO::TypeDesc::UINT8
                                   : depth == SampleDepth::Uint16 ? OIIO::TypeDesc::UINT16
                                                                  : OIIO::TypeDesc::FLOAT;
+    // Float goes out as it is; integer depths are converted once, here.
+    std::vector<unsigned char> converted;
+    if (depth != SampleDepth::Float)
+        converted = integerSamples(image, format);
+    const void *samples = depth == SampleDepth::Float
+                              ? static_cast<const void *>(image.pixels.data())
+                              : static_cast<const void *>(converted.data());
     // Into memory: OpenImageIO's PNG writer does not report a short write,
     // so the bytes reach the file through a writer that checks each one.
     OIIO::Filesystem::IOVecOutput memory;
@@ -72,9 +113,13 @@ std::vector<unsigned char> encodeImage(const std::string &path, const RenderImag
         throw ImageWriteError(path + ": cannot write this image type");
     OIIO::ImageSpec header(image.width, image.height, 4, format);
     header.alpha_channel = 3;
+    if (lowerExtension(path) == ".png") {
+        header.attribute("png:compressionLevel", png == PngCompression::Fast ? 1 : 9);
+        header.attribute("png:filter", png == PngCompression::Fast ? kPngFilterUp : kPngAllFilters);
+    }
     if (!out->open(path, header))
         throw ImageWriteError(path + ": cannot encode the image (" + out->geterror() + ")");
-    const bool written = out->write_image(OIIO::TypeDesc::FLOAT, pixels.data());
+    const bool written = out->write_image(format, samples);
     const std::string why = written ? std::string() : out->geterror();
     const bool closed = out->close();
     if (!written || !closed)
@@ -84,8 +129,8 @@ std::vector<unsigned char> encodeImage(const std::string &path, const RenderImag
 }
 
 void writeImage(const std::string &path, const RenderImage &image,
-                std::optional<SampleDepth> requested) {
-    const std::vector<unsigned char> bytes = encodeImage(path, image, requested);
+                std::optional<SampleDepth> requested, PngCompression png) {
+    const std::vector<unsigned char> bytes = encodeImage(path, image, requested, png);
     try {
         writeFileAtomically(path, bytes.data(), bytes.size());
     } catch (const FileWriteError &e) {

@@ -1,7 +1,7 @@
 // Writes rendered images with OpenImageIO: 8-bit PNG by default, 16-bit PNG,
-// and float OpenEXR (the format normal maps keep best in). The file appears
-// whole or not at all: it is written beside its destination under a
-// temporary name and renamed over it.
+// and float OpenEXR (the format normal maps keep best in). The image is encoded
+// in memory first and then written as a file that appears whole or not at
+// all (hostsim/io/atomic_file.h).
 #ifndef HOSTSIM_IO_IMAGE_WRITER_H
 #define HOSTSIM_IO_IMAGE_WRITER_H
 
@@ -21,6 +21,16 @@ public:
 
 enum class SampleDepth { Uint8, Uint16, Float };
 
+// How hard PNG output is compressed. Fast, the default, deflates at the
+// lowest level after the "up" filter, which on rendered images and normal
+// maps gives files about the size of the libraries' default in a fraction of
+// the time; Smallest tries every filter at the highest level. Both are
+// lossless: the pixels are the same.
+enum class PngCompression { Fast, Smallest };
+
+// Parses "fast" or "smallest"; none for anything else.
+std::optional<PngCompression> pngCompressionByName(const std::string &name);
+
 // Parses "8", "16" or "float"; none for anything else.
 std::optional<SampleDepth> depthByName(const std::string &name);
 
@@ -32,12 +42,14 @@ SampleDepth resolveDepth(const std::string &path, std::optional<SampleDepth> req
 // The file's bytes for RGBA pixels; values are clamped to 0..1 for integer
 // depths. Throws ImageWriteError naming the file.
 std::vector<unsigned char> encodeImage(const std::string &path, const RenderImage &image,
-                                       std::optional<SampleDepth> depth = std::nullopt);
+                                       std::optional<SampleDepth> depth = std::nullopt,
+                                       PngCompression png = PngCompression::Fast);
 
 // Encodes and writes RGBA; values are clamped to 0..1 for integer depths. Throws
 // ImageWriteError naming the file on failure, leaving no partial file.
 void writeImage(const std::string &path, const RenderImage &image,
-                std::optional<SampleDepth> depth = std::nullopt);
+                std::optional<SampleDepth> depth = std::nullopt,
+                PngCompression png = PngCompression::Fast);
 
 } // namespace hostsim
 
