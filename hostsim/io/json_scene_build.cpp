@@ -10,6 +10,7 @@
 #include "hostsim/io/obj_loader.h"
 #include "hostsim/module_loader.h"
 #include "hostsim/scene/deformers.h"
+#include "hostsim/scene/host_records.h"
 #include "hostsim/scene/panels.h"
 #include "hostsim/scene/param_world.h"
 #include "hostsim/scene/texture.h"
@@ -25,6 +26,11 @@ constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 [[noreturn]] void fail(const SceneSettings &parsed, const std::string &where,
                        const std::string &what) {
     throw SceneFileError(parsed.file + ": " + where + ": " + what);
+}
+
+std::string folderOfFile(const std::string &path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
 bool sameTopology(const Mesh &a, const Mesh &b) {
@@ -151,8 +157,16 @@ addShaderFromSettings(const SceneSettings &parsed, const ShaderSettings &s, Surf
     if (s.data) {
         // The instance's own saved data stands in for the settings.
         BlockReader reader(LWIO_SCENE, *s.data);
+        reader.allowUnread(imageRecordBlock());
         if (const LWError error = built.slot->load(reader.state()))
             fail(parsed, s.where + ".data", error);
+        if (const auto problem = reader.problem())
+            built.dataProblem = parsed.file + ": " + s.where +
+                                ".data: the saved data of shader \"" + s.server +
+                                "\" on surface \"" + surface.name + "\" of object \"" +
+                                surface.objectName + "\" holds " + describe(problem->kind) +
+                                " at byte " + std::to_string(problem->offset) +
+                                "; what it stores from there on may have been ignored";
         return built;
     }
     if (s.mode) {
@@ -218,6 +232,7 @@ BuiltScene buildScene(const SceneSettings &parsed, Host &host, const LoadedModul
     }
 
     std::map<std::string, Image *> images;
+    scene.params->setSceneFolder(imageFilePath(folderOfFile(parsed.file)));
     for (size_t i = 0; i < parsed.images.size(); ++i) {
         std::string why;
         Image *img = loadImageFile(scene, parsed.images[i].file, &why);

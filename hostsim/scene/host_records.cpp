@@ -405,6 +405,10 @@ bool loadTextureRecord(ParamWorld &world, Texture &texture, const LWLoadState &l
 
 // ---- images ---------------------------------------------------------------------
 
+const LWBlockIdent &imageRecordBlock() {
+    return kImageBlock[0];
+}
+
 void saveImageRecord(const Image &image, const LWSaveState &save) {
     Writer w(save);
     w.begin(kImageBlock);
@@ -430,6 +434,9 @@ Image *loadImageRecord(ParamWorld &world, const LWLoadState &load) {
     r.end();
     if (!ok || (name.empty() && filename.empty()))
         return nullptr;
+    // Saved records hold absolute names; an older relative one is taken
+    // from the scene's folder, not from wherever the command runs.
+    filename = imageFilePath(filename, world.sceneFolder());
     if (!filename.empty())
         if (Image *img = world.loadImage(filename)) {
             if (!name.empty())
