@@ -73,7 +73,7 @@ TEST_F(ParamsTest, RememberedLookupsStayRightWhileOtherRecordsComeAndGo) {
     VParam *stable = world.createVParam(LWVP_COLOR, LWVPDT_COLOR);
     VParam *gone = world.createVParam(LWVP_FLOAT, LWVPDT_NOTXTR);
     constexpr int threads = 6;
-    std::atomic<int> ready{0}, wrong{0};
+    std::atomic<int> ready{0}, checked{0}, wrong{0};
     std::atomic<bool> destroyed{false}, stop{false};
     std::vector<std::thread> pool;
     for (int i = 0; i < threads; ++i)
@@ -86,6 +86,7 @@ TEST_F(ParamsTest, RememberedLookupsStayRightWhileOtherRecordsComeAndGo) {
                     wrong.fetch_add(1);
             if (world.find<VParam>(gone) != nullptr)
                 wrong.fetch_add(1);
+            checked.fetch_add(1);
             while (!stop.load())
                 if (world.find<VParam>(stable) != stable)
                     wrong.fetch_add(1);
@@ -94,6 +95,9 @@ TEST_F(ParamsTest, RememberedLookupsStayRightWhileOtherRecordsComeAndGo) {
         std::this_thread::yield();
     world.destroyVParam(gone);
     destroyed.store(true);
+    // Only then new records, which may take the destroyed one's address.
+    while (checked.load() < threads)
+        std::this_thread::yield();
     for (int i = 0; i < 200; ++i)
         world.destroyVParam(world.createVParam(LWVP_FLOAT, LWVPDT_NOTXTR));
     stop.store(true);
