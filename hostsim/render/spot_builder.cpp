@@ -147,7 +147,7 @@ LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
             a.vertsWPos[slot][k] = static_cast<float>(pw[k] + position_[k]);
     }
 
-    a.objID = const_cast<Object &>(object_).id();
+    a.objID = object_.id();
     a.polNum = request.polygon;
     a.polygon = polygonHandle(request.polygon);
 
