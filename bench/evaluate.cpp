@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "hostsim/host.h"
 #include "hostsim/module_loader.h"
 #include "hostsim/render/spot_builder.h"
@@ -166,12 +167,17 @@ public:
 } // namespace
 
 int main(int argc, char **argv) {
+    const double minTime = ondlebench::minTimeGiven(argc, argv) ? 0.0 : 0.5;
     benchmark::Initialize(&argc, argv);
     World w;
     world = &w;
     for (int n : threadCounts()) {
-        benchmark::RegisterBenchmark("Host", Host)->Threads(n)->UseRealTime()->MinTime(0.5);
-        benchmark::RegisterBenchmark("Shader", Shader)->Threads(n)->UseRealTime()->MinTime(0.5);
+        for (auto *b : {benchmark::RegisterBenchmark("Host", Host),
+                        benchmark::RegisterBenchmark("Shader", Shader)}) {
+            b->Threads(n)->UseRealTime();
+            if (minTime > 0)
+                b->MinTime(minTime);
+        }
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_args.h"
 #include "hostsim/host.h"
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
@@ -98,6 +99,7 @@ public:
 } // namespace
 
 int main(int argc, char **argv) {
+    const bool minTimeGiven = ondlebench::minTimeGiven(argc, argv);
     benchmark::Initialize(&argc, argv);
     Fixture fixture;
     gFixture = &fixture;
@@ -112,11 +114,13 @@ int main(int argc, char **argv) {
                                 {"frame/with shader/1 thread", true, 1},
                                 {"frame/without shader/" + all, false, 0},
                                 {"frame/with shader/" + all, true, 0}};
-    for (const Variant &v : variants)
-        benchmark::RegisterBenchmark(v.name.c_str(), frame, v.shader, v.threads)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(0.5);
+    for (const Variant &v : variants) {
+        auto *b = benchmark::RegisterBenchmark(v.name.c_str(), frame, v.shader, v.threads)
+                      ->Unit(benchmark::kMillisecond)
+                      ->UseRealTime();
+        if (!minTimeGiven)
+            b->MinTime(0.5);
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto &t = reporter.seconds;
