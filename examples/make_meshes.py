@@ -5,19 +5,33 @@ Every face lists its points counter-clockwise seen from its front, so that
 closed shapes face outwards; faces carry UVs where a map can be baked.
 
 With file names as arguments it writes only those meshes, for example
-`python3 make_meshes.py cylinder_fluted.obj`, the one mesh too large to keep
-in git, which scripts/demo makes on every run.
+`python3 make_meshes.py cylinder_fluted.obj`, one of the detailed meshes too
+large to keep in git, which scripts/demo makes on every run.
+
+Options: `--out DIR` writes into DIR instead of next to this script;
+`--detail F` scales the detailed meshes' resolution (cylinder_fluted.obj,
+cylinder_sculpt.obj, sphere_noisy.obj) by F, so that tests can make small
+ones; the plain meshes never change.
 """
+import argparse
 import math
 import os
+import random
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = HERE
+DETAIL = 1.0
+
+
+def detailed(count, multiple=1):
+    """A detailed mesh's resolution scaled by DETAIL, a multiple of `multiple`."""
+    return max(multiple, int(round(count * DETAIL / multiple)) * multiple)
 
 
 def write_obj(name, points, faces, uvs=None, comment=""):
     """faces: lists of point indices; uvs: per face, a list of (u, v) or None."""
-    path = os.path.join(HERE, name)
+    path = os.path.join(OUT, name)
     with open(path, "w") as f:
         f.write("# %s\n" % comment)
         for p in points:
@@ -117,6 +131,83 @@ def sphere(segments=32, rings=16, radius=1.0):
     return points, faces, uvs
 
 
+def sculpted_tube(segments=300, rings=280, length=4.0, radius=0.5, relief=column_relief):
+    """The plain tube's shape with the relief, as a sculpt would be: triangles
+    of its own layout (another count around and along, each ring turned by
+    half a step), and no UVs. The relief is that of cylinder_fluted.obj, found
+    from each point's place along and around the tube."""
+    points, faces = [], []
+    for j in range(rings + 1):
+        u = j / rings
+        x = -length / 2 + length * u
+        for i in range(segments):
+            v = (i + 0.5 * (j % 2)) / segments
+            a = 2 * math.pi * v
+            r = radius + relief(u, v)
+            points.append((x, r * math.cos(a), r * math.sin(a)))
+    for j in range(rings):
+        for i in range(segments):
+            i1 = (i + 1) % segments
+            a, b = j * segments + i, j * segments + i1
+            c, d = (j + 1) * segments + i1, (j + 1) * segments + i
+            # Rings alternate their half-step offset, so the diagonal alternates too.
+            if j % 2 == 0:
+                faces += [[a, b, d], [b, c, d]]
+            else:
+                faces += [[a, b, c], [a, c, d]]
+    return points, faces
+
+
+def icosphere(levels):
+    """Unit sphere made by splitting an icosahedron's faces `levels` times."""
+    t = (1 + math.sqrt(5)) / 2
+    points = [(-1, t, 0), (1, t, 0), (-1, -t, 0), (1, -t, 0), (0, -1, t), (0, 1, t),
+              (0, -1, -t), (0, 1, -t), (t, 0, -1), (t, 0, 1), (-t, 0, -1), (-t, 0, 1)]
+    points = [tuple(c / math.sqrt(t * t + 1) for c in p) for p in points]
+    faces = [[0, 11, 5], [0, 5, 1], [0, 1, 7], [0, 7, 10], [0, 10, 11], [1, 5, 9], [5, 11, 4],
+             [11, 10, 2], [10, 7, 6], [7, 1, 8], [3, 9, 4], [3, 4, 2], [3, 2, 6], [3, 6, 8],
+             [3, 8, 9], [4, 9, 5], [2, 4, 11], [6, 2, 10], [8, 6, 7], [9, 8, 1]]
+    for _ in range(levels):
+        middle = {}
+
+        def mid(a, b):
+            key = (min(a, b), max(a, b))
+            if key not in middle:
+                m = [(points[a][k] + points[b][k]) / 2 for k in range(3)]
+                n = math.sqrt(sum(c * c for c in m))
+                points.append(tuple(c / n for c in m))
+                middle[key] = len(points) - 1
+            return middle[key]
+
+        split = []
+        for a, b, c in faces:
+            ab, bc, ca = mid(a, b), mid(b, c), mid(c, a)
+            split += [[a, ab, ca], [b, bc, ab], [c, ca, bc], [ab, bc, ca]]
+        faces = split
+    return points, faces
+
+
+def noisy_sphere(levels=6, radius=1.0, amplitude=0.04, waves=12, frequency=7.0, seed=7):
+    """A detailed sphere of its own topology and no UVs: an icosphere whose
+    points move along their normals by a smooth noise (a sum of plane waves
+    in random directions), within +-amplitude of the radius."""
+    rng = random.Random(seed)
+    wave_list = []
+    for _ in range(waves):
+        d = [rng.gauss(0, 1) for _ in range(3)]
+        n = math.sqrt(sum(c * c for c in d))
+        k = frequency * rng.uniform(0.6, 1.4)
+        wave_list.append(([c / n * k for c in d], rng.uniform(0, 2 * math.pi)))
+    points, faces = icosphere(levels)
+    moved = []
+    for p in points:
+        h = sum(math.sin(sum(k[c] * p[c] for c in range(3)) + phase) for k, phase in wave_list)
+        r = radius + amplitude * h / math.sqrt(waves / 2) / 2.5
+        r = min(radius + amplitude, max(radius - amplitude, r))
+        moved.append(tuple(r * c for c in p))
+    return moved, faces
+
+
 def box(size=1.0):
     """A cube standing on y = 0, centred on x and z."""
     h = size / 2
@@ -144,16 +235,34 @@ MESHES = {
     # 8 times the plain tube's segments and 10 times its rings: the plain tube's UV grid is
     # part of this one's, and the faces are small enough to carry the relief's edges.
     "cylinder_fluted.obj": lambda: write_obj(
-        "cylinder_fluted.obj", *cylinder(segments=256, rings=240, relief=column_relief),
+        "cylinder_fluted.obj",
+        *cylinder(segments=detailed(256, 32), rings=detailed(240, 24), relief=column_relief),
         comment="open tube along x with raised bands and flutes, the plain tube's UVs"),
+    # The same relief on a layout of its own, as a sculpt: for baking with --from.
+    "cylinder_sculpt.obj": lambda: write_obj(
+        "cylinder_sculpt.obj", *sculpted_tube(segments=detailed(300), rings=detailed(280)),
+        comment="the fluted tube's shape in triangles of its own layout, no UVs"),
+    "sphere_noisy.obj": lambda: write_obj(
+        "sphere_noisy.obj",
+        *noisy_sphere(levels=max(1, 6 + int(round(math.log2(max(DETAIL, 1e-3)))))),
+        comment="bumpy sphere of radius 1 +- 0.04, split icosahedron, no UVs"),
     "sphere.obj": lambda: write_obj("sphere.obj", *sphere(), comment="UV sphere of radius 1"),
     "box.obj": lambda: write_obj("box.obj", *box(), comment="unit cube standing on y = 0"),
     "floor.obj": lambda: write_obj("floor.obj", *floor(), comment="8 x 8 floor in y = 0 facing +y"),
 }
 
 if __name__ == "__main__":
+    parser = argparse.ArgumentParser(description="Writes the example meshes as OBJ files.")
+    parser.add_argument("names", nargs="*", help="the meshes to write (default: all)")
+    parser.add_argument("--out", default=HERE, help="the folder to write into")
+    parser.add_argument("--detail", type=float, default=1.0,
+                        help="scale of the detailed meshes' resolution")
+    args = parser.parse_args()
+    if not args.detail > 0:
+        sys.exit("make_meshes.py: --detail must be positive")
+    OUT, DETAIL = args.out, args.detail
     # With file names, writes only those; without, every mesh.
-    names = sys.argv[1:] or list(MESHES)
+    names = args.names or list(MESHES)
     unknown = [n for n in names if n not in MESHES]
     if unknown:
         sys.exit("make_meshes.py: no mesh called %s (there are %s)"

@@ -9,6 +9,7 @@
 #include "gradient/gradient_callbacks.h"
 #include "gradient/lighting.h"
 #include "gradient/occlusion.h"
+#include "mesh/mesh_info_hold.h"
 #include "paramlib/host_services.h"
 
 namespace ondle {
@@ -93,7 +94,8 @@ double weightMap(LWItemID vmap, const LWMicropol &mp) {
     // No map picked, or no way to read the object's points.
     if (!objectInfo || !vmap)
         return 0.0;
-    LWMeshInfoID mesh = objectInfo->meshInfo(mp.objID, 1);
+    const MeshInfoHold hold(objectInfo->meshInfo(mp.objID, 1));
+    const LWMeshInfoID mesh = hold.get();
     if (!mesh)
         return 0.0;
     const int dimension = mesh->pntVSelect(mesh, vmap);
@@ -111,8 +113,6 @@ double weightMap(LWItemID vmap, const LWMicropol &mp) {
         if (mp.verts[i] && mesh->pntVGet(mesh, mp.verts[i], values))
             sum += static_cast<double>(values[0]) * mp.weights[i];
     }
-    if (mesh->destroy)
-        mesh->destroy(mesh);
     return sum;
 }
 

@@ -3,7 +3,6 @@
 #include "gradient/input_table.h"
 #include "host/services.h"
 #include "paramlib/host_services.h"
-#include "plugin/module_state.h"
 
 namespace ondle {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "mesh/adjacency.h"
+#include "mesh/mesh_info_hold.h"
 
 namespace ondle {
 
@@ -58,23 +59,6 @@ inline PositionReader readerFor(LWMeshInfoID mesh, bool useOtherPositions) {
     return useOtherPositions ? mesh->pntOtherPos : mesh->pntBasePos;
 }
 
-// Releases the request's mesh info on every way out, a failed build included.
-class MeshInfoHold {
-public:
-    explicit MeshInfoHold(LWMeshInfoID mesh) : mesh_(mesh) {}
-    ~MeshInfoHold() { release(); }
-    MeshInfoHold(const MeshInfoHold &) = delete;
-    MeshInfoHold &operator=(const MeshInfoHold &) = delete;
-    void release() {
-        if (mesh_ && mesh_->destroy)
-            mesh_->destroy(mesh_);
-        mesh_ = nullptr;
-    }
-
-private:
-    LWMeshInfoID mesh_;
-};
-
 } // namespace
 
 Vector3 polygonNormal(LWMeshInfoID mesh, LWPolID polygon, bool useOtherPositions) {
@@ -89,7 +73,7 @@ bool smoothedNormal(const LWObjectInfo *objectInfo, const LWShaderAccess &access
     const LWMeshInfoID mesh = objectInfo->meshInfo(access.objID, 1);
     if (!mesh)
         return false;
-    MeshInfoHold hold(mesh);
+    MeshInfoHold hold(mesh); // released on every way out, a failed build included
 
     ObjectAdjacency &cache = adjacencyFor(mesh, access.objID);
     // The four lookups are independent, and so is the shaded polygon's

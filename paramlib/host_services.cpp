@@ -1,9 +1,9 @@
 #include "paramlib/host_services.h"
 
-#include "plugin/module_state.h"
-
 namespace ondle {
 
+std::atomic<GlobalFunc *> hostGlobal{nullptr};
+ActivationServices activationServices;
 HostServices hostServices;
 ParamServices paramServices;
 

@@ -1,5 +1,9 @@
-// The parameter library's two process-wide sets of host services, fetched by
-// name through the global-service function that the handler activation stored.
+// The host's global-service function and the services fetched through it:
+// the three that the handler activation fetches for the shader, and the
+// parameter library's two sets, fetched by name on first use. The handler
+// activation writes the global-service function and the activation services;
+// everything below the plug-in reads them from here. All are relaxed atomics,
+// written on the host's thread and read by render threads.
 #ifndef ONDLE_PARAMLIB_HOST_SERVICES_H
 #define ONDLE_PARAMLIB_HOST_SERVICES_H
 
@@ -8,6 +12,24 @@
 #include "host/services.h"
 
 namespace ondle {
+
+// The host's global-service function, stored by every handler activation.
+extern std::atomic<GlobalFunc *> hostGlobal;
+
+// Asks the stored global-service function for a service (transient use);
+// null before the first activation or when the host lacks the service.
+inline void *requestService(const char *name) {
+    GlobalFunc *global = hostGlobal.load(std::memory_order_relaxed);
+    return global ? global(name, GFUSE_TRANSIENT) : nullptr;
+}
+
+// The three services fetched by the handler activation; each may be null.
+struct ActivationServices {
+    std::atomic<const LWItemInfo *> itemInfo{nullptr};
+    std::atomic<const LWObjectInfo *> objectInfo{nullptr};
+    std::atomic<const LWSurfaceFuncs *> surfaceFuncs{nullptr};
+};
+extern ActivationServices activationServices;
 
 // Ten services shared by the image blocks, the channel-group and bounding-box
 // operations, the texture sample point and the gradient inputs. Null at load,

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "plugin/module_state.h"
+#include "paramlib/host_services.h"
 
 namespace ondle {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gradient/registry.h"
+#include "mesh/mesh_info_hold.h"
 #include "paramlib/host_services.h"
 
 namespace ondle {
@@ -186,13 +187,12 @@ bool surfaceBoundingBox(LWSurfaceID surface, double box[6]) {
             for (int layer = 0; layer < layers; ++layer) {
                 if (!so->layerExists(obj, layer))
                     continue;
-                LWMeshInfoID mesh = so->layerMesh(obj, layer);
+                const MeshInfoHold hold(so->layerMesh(obj, layer));
+                const LWMeshInfoID mesh = hold.get();
                 if (!mesh)
                     continue;
                 BoxScan scan{mesh, surfaceName, box};
                 mesh->scanPolys(mesh, &extendBoxByPolygon, &scan);
-                if (mesh->destroy)
-                    mesh->destroy(mesh);
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "host/services.h"
 #include "math/edge_frame.h"
 #include "math/vector.h"
+#include "mesh/mesh_info_hold.h"
 #include "mesh/smoothed_normal.h"
 #include "paramlib/host_services.h"
 #include "plugin/module_state.h"
@@ -17,22 +18,6 @@
 namespace ondle {
 
 namespace {
-
-// Releases the mesh info on every way out of the evaluation.
-class MeshInfoHold {
-public:
-    explicit MeshInfoHold(LWMeshInfoID mesh) : mesh_(mesh) {}
-    ~MeshInfoHold() {
-        if (mesh_ && mesh_->destroy)
-            mesh_->destroy(mesh_);
-    }
-    MeshInfoHold(const MeshInfoHold &) = delete;
-    MeshInfoHold &operator=(const MeshInfoHold &) = delete;
-    LWMeshInfoID get() const { return mesh_; }
-
-private:
-    LWMeshInfoID mesh_;
-};
 
 void createNormalMapColor(LWShaderAccess &access) {
     const Vector3 color =

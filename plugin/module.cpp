@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "host/handler.h"
-#include "plugin/module_state.h"
+#include "paramlib/host_services.h"
 #include "plugin/shader_callbacks.h"
 
 namespace ondle {

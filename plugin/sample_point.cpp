@@ -4,6 +4,7 @@
 
 #include "math/edge_frame.h"
 #include "math/vector.h"
+#include "mesh/mesh_info_hold.h"
 #include "paramlib/host_services.h"
 
 namespace ondle {
@@ -25,14 +26,11 @@ bool restFaceNormal(const LWShaderAccess &access, Vector3 &faceNormal) {
     const LWObjectInfo *objectInfo = get(hostServices.objectInfo);
     if (!objectInfo || !access.polygon)
         return false;
-    LWMeshInfoID mesh = objectInfo->meshInfo(access.objID, 1);
+    const MeshInfoHold mesh(objectInfo->meshInfo(access.objID, 1));
     if (!mesh)
         return false;
     Vector3 edge;
-    const bool found = polygonEdgeFrame(mesh, access.polygon, PositionSet::Rest, faceNormal, edge);
-    if (mesh->destroy)
-        mesh->destroy(mesh);
-    return found;
+    return polygonEdgeFrame(mesh.get(), access.polygon, PositionSet::Rest, faceNormal, edge);
 }
 
 } // namespace

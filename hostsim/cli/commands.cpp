@@ -1,5 +1,6 @@
 #include "hostsim/cli/commands.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -10,8 +11,10 @@
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
 #include "hostsim/io/json_scene_build.h"
+#include "hostsim/io/obj_loader.h"
 #include "hostsim/module_loader.h"
 #include "hostsim/render/progress.h"
+#include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
 #include "hostsim/scene/panels.h"
 
@@ -190,33 +193,113 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
     });
 }
 
+namespace {
+
+Object &namedObject(Session &session, const std::string &sceneFile, const std::string &name) {
+    Object *object = session.scene().objectByName(name);
+    if (!object) {
+        std::string names;
+        for (const auto &o : session.scene().objects)
+            names += (names.empty() ? "\"" : ", \"") + o->name + "\"";
+        throw CommandError{kExitBadInput, sceneFile + ": no object is named \"" + name + "\"" +
+                                              (names.empty() ? "" : " (there are " + names + ")")};
+    }
+    return *object;
+}
+
+void checkProjectionOptions(const BakeOptions &options) {
+    if (options.from.empty()) {
+        if (options.distance || !options.cage.empty() || !options.misses.empty())
+            throw CommandError{kExitBadInput, "--distance, --cage and --misses belong to --from"};
+        return;
+    }
+    if (options.distance && !options.cage.empty())
+        throw CommandError{kExitBadInput,
+                           "--distance and --cage exclude each other: a cage sets the rays itself"};
+    if (options.distance && !(*options.distance > 0.0 && std::isfinite(*options.distance)))
+        throw CommandError{kExitBadInput, "--distance must be a positive number"};
+    if (!options.misses.empty())
+        checkOutputName(options.misses, "");
+}
+
+// The --from bake: the detailed object's normals projected into the
+// object's map, both undeformed, with the rays and their misses told.
+RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
+                     const RenderSettings &settings, InputRange &range, ProjectionReport &report) {
+    Object &high = namedObject(session, options.scene, options.from);
+    high.mesh().otherPositions.clear();
+    ProjectionSettings projection;
+    std::string rays;
+    if (!options.cage.empty()) {
+        // A cage is a pose of the object's own mesh, read as a deformed pose is.
+        try {
+            loadObjDeformedPose(low.mesh(), options.cage);
+        } catch (const std::exception &e) {
+            throw CommandError{kExitBadInput, std::string("--cage: ") + e.what()};
+        }
+        projection.cage = std::move(low.mesh().otherPositions);
+        low.mesh().otherPositions.clear();
+        rays = "rays from the cage " + options.cage;
+    } else {
+        const double d =
+            options.distance.value_or(defaultProjectionDistance(low, high, session.scene().time));
+        if (!(d > 0.0))
+            throw CommandError{kExitBadInput, "the meshes have no size to take a distance from: "
+                                              "give --distance"};
+        projection.distance = d;
+        char text[200];
+        if (options.distance)
+            std::snprintf(text, sizeof text, "rays from %.6g out along the normals to as far in",
+                          d);
+        else
+            std::snprintf(text, sizeof text,
+                          "rays from %.6g out along the normals to as far in (the default, %g%% "
+                          "of the diagonal of the meshes' bounds; --distance sets it)",
+                          d, 100.0 * kDefaultDistanceShare);
+        rays = text;
+    }
+    std::printf("projecting \"%s\" onto \"%s\": %s\n", high.name.c_str(), low.name.c_str(),
+                rays.c_str());
+    std::fflush(stdout);
+    RenderImage image = bakeProjected(session.scene(), low, high, options.size, projection,
+                                      settings, &report, &range);
+    std::printf("missed %ld of %ld texels", report.missed, report.texels);
+    if (report.missed)
+        std::printf(" (%.2f%%): they keep \"%s\"'s own normal; %s",
+                    100.0 * report.missed / static_cast<double>(report.texels), low.name.c_str(),
+                    options.cage.empty() ? "a larger --distance may reach them"
+                                         : "a cage further out may reach them");
+    std::printf("\n");
+    return image;
+}
+
+} // namespace
+
 int runBake(const CommonOptions &common, const BakeOptions &options) {
     return guarded([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         settings.padding = options.padding;
         checkOutputName(options.output, options.depth);
+        checkProjectionOptions(options);
         Session session(common, options.scene);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
-        Object *object = session.scene().objectByName(options.object);
-        if (!object) {
-            std::string names;
-            for (const auto &o : session.scene().objects)
-                names += (names.empty() ? "\"" : ", \"") + o->name + "\"";
-            throw CommandError{kExitBadInput,
-                               options.scene + ": no object is named \"" + options.object + "\"" +
-                                   (names.empty() ? "" : " (there are " + names + ")")};
-        }
+        Object *object = &namedObject(session, options.scene, options.object);
         if (!object->mesh().hasUVs())
             throw CommandError{kExitBadInput, options.scene + ": object \"" + options.object +
                                                   "\" has no UVs to bake into"};
         // An object-space map holds the rest pose's normals: bake undeformed.
         object->mesh().otherPositions.clear();
         InputRange range;
+        ProjectionReport projection;
         const RenderImage image =
-            bakeObject(session.scene(), *object, options.size, settings, &range);
+            options.from.empty()
+                ? bakeObject(session.scene(), *object, options.size, settings, &range)
+                : bakeFrom(session, options, *object, settings, range, projection);
         noteRange(common, settings.input, range);
         write(options.output, image, options.depth);
+        if (!options.misses.empty())
+            write(options.misses, projection.misses, "");
         session.saveIfAsked(common);
         return 0;
     });

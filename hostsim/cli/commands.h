@@ -37,6 +37,11 @@ struct BakeOptions {
     std::string input;
     std::string depth;
     int padding = 4;
+    // Projection from a detailed object: empty `from` bakes the object itself.
+    std::string from;
+    std::optional<double> distance;
+    std::string cage;   // an OBJ of the object's topology
+    std::string misses; // where to write the mask of the texels that missed
 };
 
 struct PanelOptions {

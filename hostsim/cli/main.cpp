@@ -78,6 +78,14 @@ int main(int argc, char **argv) {
         ->capture_default_str()
         ->check(CLI::Range(0, 64));
     bakeCmd->add_option("--depth", bake.depth, "8, 16 or float (default: by extension)");
+    bakeCmd->add_option("--from", bake.from,
+                        "a detailed object whose normals are projected into the map");
+    bakeCmd->add_option("--distance", bake.distance,
+                        "how far out the projection's rays start (default: from the meshes' size)");
+    bakeCmd->add_option("--cage", bake.cage,
+                        "an OBJ of the object's topology whose points the rays start from");
+    bakeCmd->add_option("--misses", bake.misses,
+                        "an image of the texels whose ray met nothing (white)");
     bakeCmd->callback([&] { exitCode = hostsim::runBake(common, bake); });
 
     hostsim::PanelOptions panel;

@@ -93,13 +93,9 @@ struct ShaderSettings {
     std::optional<std::string> data;
 };
 
-struct SurfaceSettings {
+struct SurfaceSettings : SurfaceLook { // colour, diffuse, specular, glossiness
     std::string name;
     std::string object;
-    Vec3 color{0.8, 0.8, 0.8};
-    double diffuse = 1.0;
-    double specular = 0.0;
-    double glossiness = 0.4;
     std::optional<double> smoothingAngle; // degrees
     std::vector<ShaderSettings> shaders;
 };

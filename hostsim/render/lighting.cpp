@@ -11,7 +11,7 @@ Vec3 lightSpot(const Scene &scene, const LWShaderAccess &access, const Vec3 &toV
                const Surface *surface) {
     const Vec3 base = {access.color[0], access.color[1], access.color[2]};
     const Vec3 n = unit({access.wNorm[0], access.wNorm[1], access.wNorm[2]});
-    const double gloss = surface ? surface->glossiness : 0.4;
+    const double gloss = surface ? surface->glossiness : SurfaceLook{}.glossiness;
     const double exponent = std::pow(2.0, 10.0 * gloss + 2.0);
 
     Vec3 out;

@@ -23,7 +23,7 @@ constexpr const char *kDeviceConfig = "threads=1";
 constexpr const char *kDeviceConfig = nullptr;
 #endif
 
-RayScene::RayScene(Scene &scene) : scene_(scene) {
+RayScene::RayScene(Scene &scene, const Object *only) : scene_(scene), only_(only) {
     device_ = rtcNewDevice(kDeviceConfig);
     if (!device_)
         throw std::runtime_error("the ray tracing device could not be created");
@@ -55,7 +55,7 @@ void RayScene::build() {
     rtcScene_ = rtcNewScene(device_);
     for (auto &objectPtr : scene_.objects) {
         Object &object = *objectPtr;
-        if (object.layers.empty())
+        if (object.layers.empty() || (only_ && &object != only_))
             continue;
         const Mesh &mesh = object.mesh();
         WorldMesh wm;

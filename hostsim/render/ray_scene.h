@@ -47,7 +47,8 @@ struct RayHit {
 
 class RayScene {
 public:
-    explicit RayScene(Scene &scene);
+    // With `only`, the geometry is that one object's alone.
+    explicit RayScene(Scene &scene, const Object *only = nullptr);
     ~RayScene();
     RayScene(const RayScene &) = delete;
     RayScene &operator=(const RayScene &) = delete;
@@ -69,6 +70,7 @@ private:
     void release();
 
     Scene &scene_;
+    const Object *only_ = nullptr;
     double time_ = 0.0;
     bool built_ = false;
     RTCDevice device_ = nullptr;

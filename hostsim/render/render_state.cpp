@@ -151,8 +151,8 @@ void installRayFunctions(LWShaderAccess &access) {
     access.rayShade = hostRayShade;
 }
 
-LWShaderAccess hitAccess(const RayScene &rays, const RayHit &hit, const Vec3 &source,
-                         const Vec3 &direction, double spotSize, int sx, int sy) {
+LWShaderAccess hitSpot(const RayScene &rays, const RayHit &hit, const Vec3 &source, double spotSize,
+                       int sx, int sy) {
     const WorldMesh &wm = rays.meshes().at(static_cast<size_t>(hit.mesh));
     const FanTriangle &ft = wm.triangles.at(static_cast<size_t>(hit.triangle));
     const Polygon &poly = wm.object->mesh().polygons[static_cast<size_t>(ft.polygon)];
@@ -164,9 +164,13 @@ LWShaderAccess hitAccess(const RayScene &rays, const RayHit &hit, const Vec3 &so
     request.spotSize = spotSize;
     request.sx = sx;
     request.sy = sy;
-    LWShaderAccess access =
-        wm.builders[static_cast<size_t>(wm.builderOf[static_cast<size_t>(ft.polygon)])]->build(
-            request);
+    return wm.builders[static_cast<size_t>(wm.builderOf[static_cast<size_t>(ft.polygon)])]->build(
+        request);
+}
+
+LWShaderAccess hitAccess(const RayScene &rays, const RayHit &hit, const Vec3 &source,
+                         const Vec3 &direction, double spotSize, int sx, int sy) {
+    LWShaderAccess access = hitSpot(rays, hit, source, spotSize, sx, sy);
     // Surfaces are seen from both sides: a back face is shaded as the front
     // of a face turned towards the ray.
     const double facing = access.gNorm[0] * direction[0] + access.gNorm[1] * direction[1] +

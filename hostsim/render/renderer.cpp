@@ -252,9 +252,10 @@ RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings 
 }
 
 RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSettings &settings,
-                       InputRange *range) {
-    if (size <= 0 || size > 16384)
-        throw std::runtime_error("the map size must be between 1 and 16384");
+                       InputRange *range, const BakeSpotHook &hook) {
+    if (size <= 0 || size > kMaxBakeSize)
+        throw std::runtime_error("the map size must be between 1 and " +
+                                 std::to_string(kMaxBakeSize));
     if (object.layers.empty() || !object.mesh().hasUVs())
         throw std::runtime_error("object \"" + object.name + "\" has no UVs to bake into");
     RayScene rays(scene);
@@ -309,6 +310,8 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
             const size_t builder =
                 static_cast<size_t>(wm.builderOf[static_cast<size_t>(t.polygon)]);
             LWShaderAccess access = wm.builders[builder]->build(request);
+            if (hook)
+                hook(t, access);
             // A baking camera looks straight down the normal from one unit away.
             for (int c = 0; c < 3; ++c)
                 access.raySource[c] = access.wPos[c] + access.wNorm[c];

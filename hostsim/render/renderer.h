@@ -5,6 +5,7 @@
 #ifndef HOSTSIM_RENDER_RENDERER_H
 #define HOSTSIM_RENDER_RENDERER_H
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,11 +82,21 @@ struct InputRange {
 RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings &settings,
                        InputRange *range = nullptr);
 
+struct UVTexel;
+
+// The largest width and height of a baked map.
+constexpr int kMaxBakeSize = 16384;
+
+// Changes a bake's spot before it is shaded: it receives the texel and the
+// record built on the texel's polygon. Called from several threads at once,
+// once per texel.
+using BakeSpotHook = std::function<void(const UVTexel &texel, LWShaderAccess &access)>;
+
 // Shades every texel of the object's UV layout as a spot on its polygon (in
 // the pose the scene holds), a size x size map with `settings.padding`
 // texels of padding. Throws std::runtime_error when the object has no UVs.
 RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSettings &settings,
-                       InputRange *range = nullptr);
+                       InputRange *range = nullptr, const BakeSpotHook &hook = {});
 
 // Grey of a gradient input value over its range, clamped to 0..1.
 float inputGrey(double value, const LWTxtrParamDesc &desc);

@@ -74,10 +74,18 @@ struct Mesh {
 
 // Handles of points and polygons inside one mesh: index + 1, so that null
 // stays free for "no point".
-inline LWPntID pointHandle(int index) { return reinterpret_cast<LWPntID>(static_cast<std::uintptr_t>(index) + 1); }
-inline int pointIndex(LWPntID id) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(id)) - 1; }
-inline LWPolID polygonHandle(int index) { return reinterpret_cast<LWPolID>(static_cast<std::uintptr_t>(index) + 1); }
-inline int polygonIndex(LWPolID id) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(id)) - 1; }
+inline LWPntID pointHandle(int index) {
+    return reinterpret_cast<LWPntID>(static_cast<std::uintptr_t>(index) + 1);
+}
+inline int pointIndex(LWPntID id) {
+    return static_cast<int>(reinterpret_cast<std::uintptr_t>(id)) - 1;
+}
+inline LWPolID polygonHandle(int index) {
+    return reinterpret_cast<LWPolID>(static_cast<std::uintptr_t>(index) + 1);
+}
+inline int polygonIndex(LWPolID id) {
+    return static_cast<int>(reinterpret_cast<std::uintptr_t>(id)) - 1;
+}
 
 // ---- Items --------------------------------------------------------------
 
@@ -126,13 +134,19 @@ struct Camera : Item {
 
 struct ShaderSlot; // a plug-in shader instance on a surface (hostsim/scene/shaders.h)
 
-struct Surface {
-    std::string name;
-    std::string objectName;
+// What the lighting reads of a surface, with the values of a surface that
+// sets none of them: a new surface, and a scene file's surface that leaves
+// them out, both start from here.
+struct SurfaceLook {
     Vec3 color{0.8, 0.8, 0.8};
     double diffuse = 1.0;
     double specular = 0.0;
     double glossiness = 0.4;
+};
+
+struct Surface : SurfaceLook {
+    std::string name;
+    std::string objectName;
     std::optional<double> smoothingAngle; // radians; none means the host gives no value
     LWChanGroupID channelGroup = nullptr;
     std::vector<std::shared_ptr<ShaderSlot>> shaders;

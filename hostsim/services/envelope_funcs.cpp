@@ -2,6 +2,7 @@
 #include "host/services.h"
 #include "hostsim/scene/host_records.h"
 #include "hostsim/scene/param_world.h"
+#include "hostsim/services/service_guard.h"
 #include "hostsim/services/service_tables.h"
 
 namespace hostsim {
@@ -13,27 +14,24 @@ Envelope *envelope(LWEnvelopeID id) {
 }
 
 LWEnvelopeID envCreate(LWChanGroupID group, const char *name, int type) noexcept {
-    try {
+    return guarded(nullptr, [&]() -> LWEnvelopeID {
         ParamWorld *w = currentParamWorld();
         if (!w)
             return nullptr;
         return reinterpret_cast<LWEnvelopeID>(
             w->createEnvelope(w->find<ChannelGroup>(group), name ? name : "", type));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 void envDestroy(LWEnvelopeID id) noexcept {
-    try {
+    guarded([&] {
         if (Envelope *e = envelope(id))
             currentParamWorld()->destroyEnvelope(e);
-    } catch (...) {
-    }
+    });
 }
 
 LWChanGroupID envCreateGroup(LWChanGroupID parent, const char *name) noexcept {
-    try {
+    return guarded(nullptr, [&]() -> LWChanGroupID {
         ParamWorld *w = currentParamWorld();
         if (!w)
             return nullptr;
@@ -42,53 +40,44 @@ LWChanGroupID envCreateGroup(LWChanGroupID parent, const char *name) noexcept {
         if (parent && !p)
             return nullptr;
         return reinterpret_cast<LWChanGroupID>(w->createGroup(p, name ? name : ""));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 void envDestroyGroup(LWChanGroupID group) noexcept {
-    try {
+    guarded([&] {
         ParamWorld *w = currentParamWorld();
         if (ChannelGroup *g = w ? w->find<ChannelGroup>(group) : nullptr)
             w->destroyGroup(g);
-    } catch (...) {
-    }
+    });
 }
 
 LWError envCopy(LWEnvelopeID to, LWEnvelopeID from) noexcept {
-    try {
+    return guarded("Out of memory", [&]() -> LWError {
         Envelope *t = envelope(to), *f = envelope(from);
         if (!t || !f)
             return "Unknown envelope";
         t->copyKeysFrom(*f);
         return nullptr;
-    } catch (...) {
-        return "Out of memory";
-    }
+    });
 }
 
 LWError envLoad(LWEnvelopeID id, const LWLoadState *load) noexcept {
-    try {
+    return guarded("Out of memory", [&]() -> LWError {
         Envelope *e = envelope(id);
         if (!e || !load)
             return "Nothing to load";
         return loadEnvelopeRecord(*e, *load) ? nullptr : "Bad envelope record";
-    } catch (...) {
-        return "Out of memory";
-    }
+    });
 }
 
 LWError envSave(LWEnvelopeID id, const LWSaveState *save) noexcept {
-    try {
+    return guarded("Out of memory", [&]() -> LWError {
         Envelope *e = envelope(id);
         if (!e || !save)
             return "Nothing to save";
         saveEnvelopeRecord(*e, *save);
         return nullptr;
-    } catch (...) {
-        return "Out of memory";
-    }
+    });
 }
 
 double envEvaluate(LWEnvelopeID id, LWTime time) noexcept {
@@ -97,12 +86,10 @@ double envEvaluate(LWEnvelopeID id, LWTime time) noexcept {
 }
 
 LWEnvKeyframeID envCreateKey(LWEnvelopeID id, LWTime time, double value) noexcept {
-    try {
+    return guarded(nullptr, [&]() -> LWEnvKeyframeID {
         Envelope *e = envelope(id);
         return e ? reinterpret_cast<LWEnvKeyframeID>(e->addKey(time, value)) : nullptr;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 void envDestroyKey(LWEnvelopeID id, LWEnvKeyframeID key) noexcept {

@@ -3,6 +3,7 @@
 #include "hostsim/scene/host_records.h"
 #include "hostsim/scene/param_world.h"
 #include "hostsim/services/handle_list.h"
+#include "hostsim/services/service_guard.h"
 #include "hostsim/services/service_tables.h"
 
 namespace hostsim {
@@ -25,12 +26,10 @@ LWImageID ilNext(LWImageID id) noexcept {
 }
 
 LWImageID ilLoad(const char *filename) noexcept {
-    try {
+    return guarded(nullptr, [&]() -> LWImageID {
         ParamWorld *w = currentParamWorld();
         return w && filename ? reinterpret_cast<LWImageID>(w->loadImage(filename)) : nullptr;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 const char *ilName(LWImageID id) noexcept {
@@ -70,21 +69,18 @@ float ilAlpha(LWImageID id, int x, int y) noexcept {
 }
 
 void ilSceneSave(const LWSaveState *save, LWImageID id) noexcept {
-    try {
+    guarded([&] {
         Image *i = image(id);
         if (i && save)
             saveImageRecord(*i, *save);
-    } catch (...) {
-    }
+    });
 }
 
 LWImageID ilSceneLoad(const LWLoadState *load) noexcept {
-    try {
+    return guarded(nullptr, [&]() -> LWImageID {
         ParamWorld *w = currentParamWorld();
         return w && load ? reinterpret_cast<LWImageID>(loadImageRecord(*w, *load)) : nullptr;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 const LWImageList table = {ilFirst, ilNext, ilLoad,  ilName,      ilFilename, ilIsColor,

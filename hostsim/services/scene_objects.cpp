@@ -3,6 +3,7 @@
 #include "host/services.h"
 #include "hostsim/scene/param_world.h"
 #include "hostsim/services/mesh_info.h"
+#include "hostsim/services/service_guard.h"
 #include "hostsim/services/service_tables.h"
 
 namespace hostsim {
@@ -42,13 +43,11 @@ int soLayerExists(int obj, int layer) noexcept {
 }
 
 LWMeshInfoID soLayerMesh(int obj, int layer) noexcept {
-    try {
+    return guarded(nullptr, [&]() -> LWMeshInfoID {
         if (!soLayerExists(obj, layer))
             return nullptr;
         return createMeshInfo(objectAt(obj)->layers[layer], true);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 const LWSceneObjects table = {soNumObjects, soUserName,    soFilename,

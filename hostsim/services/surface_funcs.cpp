@@ -8,6 +8,7 @@
 
 #include "host/services.h"
 #include "hostsim/scene/param_world.h"
+#include "hostsim/services/service_guard.h"
 #include "hostsim/services/service_tables.h"
 
 namespace hostsim {
@@ -40,7 +41,7 @@ LWSurfaceID sfNext(LWSurfaceID id) noexcept {
 }
 
 LWSurfaceID *sfByName(const char *name, const char *objName) noexcept {
-    try {
+    return guarded(nullptr, [&]() -> LWSurfaceID * {
         Scene *scene = currentScene();
         ParamWorld *w = currentParamWorld();
         if (!scene || !w || !name)
@@ -51,13 +52,11 @@ LWSurfaceID *sfByName(const char *name, const char *objName) noexcept {
                 found.push_back(s->id());
         return w->surfaceList(std::string("name:") + name + '\n' + (objName ? objName : "\1"),
                               std::move(found));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 LWSurfaceID *sfByObject(const char *objName) noexcept {
-    try {
+    return guarded(nullptr, [&]() -> LWSurfaceID * {
         Scene *scene = currentScene();
         ParamWorld *w = currentParamWorld();
         if (!scene || !w || !objName)
@@ -67,9 +66,7 @@ LWSurfaceID *sfByObject(const char *objName) noexcept {
             if (s->objectName == objName)
                 found.push_back(s->id());
         return w->surfaceList(std::string("object:") + objName, std::move(found));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 const char *sfName(LWSurfaceID id) noexcept {
@@ -117,7 +114,7 @@ LWTextureID sfGetTex(LWSurfaceID, const char *) noexcept {
 }
 
 LWChanGroupID sfChanGrp(LWSurfaceID id) noexcept {
-    try {
+    return guarded(nullptr, [&]() -> LWChanGroupID {
         Surface *s = surface(id);
         ParamWorld *w = currentParamWorld();
         if (!s || !w)
@@ -126,9 +123,7 @@ LWChanGroupID sfChanGrp(LWSurfaceID id) noexcept {
         if (!s->channelGroup || !w->find<ChannelGroup>(s->channelGroup))
             s->channelGroup = reinterpret_cast<LWChanGroupID>(w->createGroup(nullptr, s->name));
         return s->channelGroup;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 const LWSurfaceFuncs table = {

@@ -9,6 +9,7 @@
 #include "hostsim/scene/host_records.h"
 #include "hostsim/scene/param_world.h"
 #include "hostsim/services/handle_list.h"
+#include "hostsim/services/service_guard.h"
 #include "hostsim/services/service_tables.h"
 
 namespace hostsim {
@@ -16,24 +17,21 @@ namespace hostsim {
 namespace {
 
 LWTxtrContextID txContextCreate(LWTxtrParamFuncs funcs) noexcept {
-    try {
+    return guarded(nullptr, [&]() -> LWTxtrContextID {
         ParamWorld *w = currentParamWorld();
         return w ? reinterpret_cast<LWTxtrContextID>(w->createContext(funcs)) : nullptr;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 void txContextDestroy(LWTxtrContextID id) noexcept {
-    try {
+    guarded([&] {
         if (TextureContext *c = currentRecord<TextureContext>(id))
             currentParamWorld()->destroyContext(c);
-    } catch (...) {
-    }
+    });
 }
 
 void txContextAddParam(LWTxtrContextID id, LWTxtrParamDesc param) noexcept {
-    try {
+    guarded([&] {
         TextureContext *c = currentRecord<TextureContext>(id);
         if (!c)
             return;
@@ -45,76 +43,67 @@ void txContextAddParam(LWTxtrContextID id, LWTxtrParamDesc param) noexcept {
         input->desc.name = input->name.c_str();
         input->desc.itemName = param.itemName ? input->itemName.c_str() : nullptr;
         c->inputs.push_back(std::move(input));
-    } catch (...) {
-    }
+    });
 }
 
 LWTextureID txCreate(int returnType, const char *name, LWTxtrContextID context,
                      void *userData) noexcept {
-    try {
+    return guarded(nullptr, [&]() -> LWTextureID {
         ParamWorld *w = currentParamWorld();
         if (!w)
             return nullptr;
         return reinterpret_cast<LWTextureID>(w->createTexture(
             returnType, name ? name : "", w->find<TextureContext>(context), userData));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 void txDestroy(LWTextureID id) noexcept {
-    try {
+    guarded([&] {
         if (Texture *t = currentRecord<Texture>(id))
             currentParamWorld()->destroyTexture(t);
-    } catch (...) {
-    }
+    });
 }
 
 void txCopy(LWTextureID to, LWTextureID from) noexcept {
-    try {
+    guarded([&] {
         Texture *t = currentRecord<Texture>(to), *f = currentRecord<Texture>(from);
         if (t && f)
             currentParamWorld()->copyTexture(*t, *f);
-    } catch (...) {
-    }
+    });
 }
 
 void txNewTime(LWTextureID id, LWTime time, LWFrame frame) noexcept {
-    try {
+    guarded([&] {
         if (Texture *t = currentRecord<Texture>(id))
             currentParamWorld()->textureNewTime(*t, time, frame);
-    } catch (...) {
-    }
+    });
 }
 
 void txCleanup(LWTextureID id) noexcept {
-    try {
+    guarded([&] {
         if (Texture *t = currentRecord<Texture>(id))
             currentParamWorld()->textureCleanup(*t);
-    } catch (...) {
-    }
+    });
 }
 
 void txLoad(LWTextureID id, const LWLoadState *load) noexcept {
-    try {
+    guarded([&] {
         Texture *t = currentRecord<Texture>(id);
         if (t && load)
             loadTextureRecord(*currentParamWorld(), *t, *load);
-    } catch (...) {
-    }
+    });
 }
 
 void txSave(LWTextureID id, const LWSaveState *save) noexcept {
-    try {
+    guarded([&] {
         Texture *t = currentRecord<Texture>(id);
         if (t && save)
             saveTextureRecord(*t, *save);
-    } catch (...) {
-    }
+    });
 }
 
 double txEvaluate(LWTextureID id, LWMicropol *mp, double *rv) noexcept {
-    try {
+    return guarded(0.0, [&]() -> double {
         Texture *t = currentRecord<Texture>(id);
         if (!t)
             return 0.0;
@@ -125,13 +114,11 @@ double txEvaluate(LWTextureID id, LWMicropol *mp, double *rv) noexcept {
             rv[0] = out[0], rv[1] = out[1], rv[2] = out[2];
         // Colour textures answer with their coverage, the others with their value.
         return t->returnType == LWVPDT_COLOR ? coverage : out[0];
-    } catch (...) {
-        return 0.0;
-    }
+    });
 }
 
 void txSetEnvGroup(LWTextureID id, LWChanGroupID group) noexcept {
-    try {
+    guarded([&] {
         ParamWorld *w = currentParamWorld();
         Texture *t = w ? w->find<Texture>(id) : nullptr;
         if (!t)
@@ -140,8 +127,7 @@ void txSetEnvGroup(LWTextureID id, LWChanGroupID group) noexcept {
         if (group && !g)
             return;
         w->setTextureEnvGroup(*t, g);
-    } catch (...) {
-    }
+    });
 }
 
 LWTLayerID txFirstLayer(LWTextureID id) noexcept {
@@ -155,14 +141,12 @@ LWTLayerID txNextLayer(LWTextureID id, LWTLayerID layer) noexcept {
 }
 
 LWTLayerID txLayerAdd(LWTextureID id, int layerType) noexcept {
-    try {
+    return guarded(nullptr, [&]() -> LWTLayerID {
         Texture *t = currentRecord<Texture>(id);
         if (!t || layerType < TLT_IMAGE || layerType > TLT_GRAD)
             return nullptr;
         return reinterpret_cast<LWTLayerID>(currentParamWorld()->addLayer(*t, layerType));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 int txLayerType(LWTLayerID id) noexcept {
@@ -183,7 +167,7 @@ bool validBlend(int b) {
 }
 
 int txSetParam(LWTLayerID id, int tag, void *data) noexcept {
-    try {
+    return guarded(0, [&]() -> int {
         ParamWorld *w = currentParamWorld();
         TextureLayer *l = w ? w->find<TextureLayer>(id) : nullptr;
         if (!l || !data)
@@ -260,9 +244,7 @@ int txSetParam(LWTLayerID id, int tag, void *data) noexcept {
         default:
             return 0;
         }
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int txGetParam(LWTLayerID id, int tag, void *data) noexcept {

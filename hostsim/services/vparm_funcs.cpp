@@ -5,6 +5,7 @@
 #include "host/services.h"
 #include "hostsim/scene/host_records.h"
 #include "hostsim/scene/param_world.h"
+#include "hostsim/services/service_guard.h"
 #include "hostsim/services/service_tables.h"
 
 namespace hostsim {
@@ -16,25 +17,22 @@ VParam *param(LWVParmID id) {
 }
 
 LWVParmID vpCreate(int paramType, int textureType) noexcept {
-    try {
+    return guarded(nullptr, [&]() -> LWVParmID {
         ParamWorld *w = currentParamWorld();
         return w ? reinterpret_cast<LWVParmID>(w->createVParam(paramType, textureType)) : nullptr;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 void vpDestroy(LWVParmID id) noexcept {
-    try {
+    guarded([&] {
         if (VParam *p = param(id))
             currentParamWorld()->destroyVParam(p);
-    } catch (...) {
-    }
+    });
 }
 
 int vpSetup(LWVParmID id, const char *channelName, LWChanGroupID group, LWTxtrContextID gc,
             LWVP_EventFunc *eventFunc, const char *pluginName, void *userData) noexcept {
-    try {
+    return guarded(0, [&]() -> int {
         VParam *p = param(id);
         if (!p)
             return 0;
@@ -51,48 +49,40 @@ int vpSetup(LWVParmID id, const char *channelName, LWChanGroupID group, LWTxtrCo
                 w->setTextureEnvGroup(*p->texture, p->group);
         }
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 LWError vpCopy(LWVParmID to, LWVParmID from) noexcept {
-    try {
+    return guarded("Out of memory", [&]() -> LWError {
         VParam *t = param(to), *f = param(from);
         if (!t || !f)
             return "Unknown parameter";
         currentParamWorld()->copyVParam(*t, *f);
         return nullptr;
-    } catch (...) {
-        return "Out of memory";
-    }
+    });
 }
 
 LWError vpLoad(LWVParmID id, const LWLoadState *load) noexcept {
-    try {
+    return guarded("Out of memory", [&]() -> LWError {
         VParam *p = param(id);
         if (!p || !load)
             return "Nothing to load";
         return loadVParamRecord(*currentParamWorld(), *p, *load) ? nullptr : "Bad parameter record";
-    } catch (...) {
-        return "Out of memory";
-    }
+    });
 }
 
 LWError vpSave(LWVParmID id, const LWSaveState *save) noexcept {
-    try {
+    return guarded("Out of memory", [&]() -> LWError {
         VParam *p = param(id);
         if (!p || !save)
             return "Nothing to save";
         saveVParamRecord(*p, *save);
         return nullptr;
-    } catch (...) {
-        return "Out of memory";
-    }
+    });
 }
 
 double vpGetVal(LWVParmID id, LWTime time, LWMicropol *mp, double *result) noexcept {
-    try {
+    return guarded(0.0, [&]() -> double {
         VParam *p = param(id);
         if (!p)
             return 0.0;
@@ -109,9 +99,7 @@ double vpGetVal(LWVParmID id, LWTime time, LWMicropol *mp, double *result) noexc
             for (int i = 0; i < p->dimension(); ++i)
                 result[i] = v[i];
         return v[0];
-    } catch (...) {
-        return 0.0;
-    }
+    });
 }
 
 int vpSetVal(LWVParmID id, double *value) noexcept {
@@ -163,7 +151,7 @@ LWTextureID vpGetTex(LWVParmID id) noexcept {
 }
 
 void vpSetTex(LWVParmID id, LWTextureID texture) noexcept {
-    try {
+    guarded([&] {
         VParam *p = param(id);
         if (!p)
             return;
@@ -181,8 +169,7 @@ void vpSetTex(LWVParmID id, LWTextureID texture) noexcept {
         if (t)
             t->owner = p;
         p->state = t ? (p->state | LWVPSF_TEX) : (p->state & ~LWVPSF_TEX);
-    } catch (...) {
-    }
+    });
 }
 
 void vpInitMP(LWMicropol *mp) noexcept {

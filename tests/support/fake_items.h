@@ -16,7 +16,6 @@
 #include "host/services.h"
 #include "math/vector.h"
 #include "paramlib/host_services.h"
-#include "plugin/module_state.h"
 #include "tests/support/fake_handle.h"
 
 struct FakeItems {

@@ -8,7 +8,6 @@
 #include "gradient/registry.h"
 #include "hostsim/host.h"
 #include "paramlib/host_services.h"
-#include "plugin/module_state.h"
 
 inline void resetParamLibState(GlobalFunc *global = hostsim::Host::global()) {
     ondle::HostServices &h = ondle::hostServices;

@@ -1,0 +1,174 @@
+#include "hostsim/render/projection_bake.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "hostsim/render/camera.h"
+#include "hostsim/render/ray_scene.h"
+#include "hostsim/render/render_state.h"
+#include "hostsim/scene/vec_math.h"
+
+namespace hostsim {
+
+namespace {
+
+// What became of a texel's ray.
+enum Outcome : unsigned char { kOutside = 0, kHit = 1, kMissed = 2 };
+
+void growBox(const Object &object, double time, Vec3 &lo, Vec3 &hi) {
+    if (object.layers.empty())
+        return;
+    const Mat3 worldFromObject = object.motion.objectToWorld();
+    const Vec3 at = object.motion.positionAt(time);
+    const Mesh &mesh = object.mesh();
+    for (size_t i = 0; i < mesh.basePositions.size(); ++i) {
+        const Vec3 w = mul(worldFromObject, widen(mesh.otherPosition(static_cast<int>(i))));
+        for (size_t k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], w[k] + at[k]);
+            hi[k] = std::max(hi[k], w[k] + at[k]);
+        }
+    }
+}
+
+// The ray of one texel, in world space; false when it has no direction.
+struct TexelRay {
+    Vec3 origin{}, direction{};
+    double length = 0.0;
+};
+
+bool normalRay(const LWShaderAccess &spot, double distance, TexelRay &ray) {
+    const Vec3 n = unit({spot.wNorm[0], spot.wNorm[1], spot.wNorm[2]});
+    if (n == Vec3{0, 0, 0})
+        return false; // a polygon without area points nowhere
+    for (size_t k = 0; k < 3; ++k) {
+        ray.origin[k] = spot.wPos[k] + distance * n[k];
+        ray.direction[k] = -n[k];
+    }
+    ray.length = 2.0 * distance;
+    return true;
+}
+
+// From the cage's point through the low mesh's point, as far again beyond it.
+bool cageRay(const LWShaderAccess &spot, const Vec3 &cagePoint, TexelRay &ray) {
+    const Vec3 d{spot.wPos[0] - cagePoint[0], spot.wPos[1] - cagePoint[1],
+                 spot.wPos[2] - cagePoint[2]};
+    const double length = std::sqrt(dot(d, d));
+    if (!(length > 0.0))
+        return false; // a cage point on the surface gives no direction to look in
+    ray.origin = cagePoint;
+    ray.direction = {d[0] / length, d[1] / length, d[2] / length};
+    ray.length = 2.0 * length;
+    return true;
+}
+
+} // namespace
+
+double defaultProjectionDistance(const Object &low, const Object &high, double time) {
+    const double inf = std::numeric_limits<double>::infinity();
+    Vec3 lo{inf, inf, inf}, hi{-inf, -inf, -inf};
+    growBox(low, time, lo, hi);
+    growBox(high, time, lo, hi);
+    if (!(lo[0] <= hi[0]))
+        return 0.0; // no points at all
+    const Vec3 diagonal{hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
+    return kDefaultDistanceShare * std::sqrt(dot(diagonal, diagonal));
+}
+
+RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
+                          const ProjectionSettings &projection, const RenderSettings &settings,
+                          ProjectionReport *report, InputRange *range) {
+    if (size <= 0 || size > kMaxBakeSize)
+        throw std::runtime_error("the map size must be between 1 and " +
+                                 std::to_string(kMaxBakeSize));
+    const bool withCage = !projection.cage.empty();
+    if (withCage &&
+        (low.layers.empty() || projection.cage.size() != low.mesh().basePositions.size()))
+        throw std::runtime_error(
+            "the cage has " + std::to_string(projection.cage.size()) + " points where object \"" +
+            low.name + "\" has " +
+            std::to_string(low.layers.empty() ? 0 : low.mesh().basePositions.size()));
+    double distance = 0.0;
+    if (!withCage) {
+        distance = projection.distance ? *projection.distance
+                                       : defaultProjectionDistance(low, high, scene.time);
+        if (!(distance > 0.0) || !std::isfinite(distance))
+            throw std::runtime_error("the projection distance must be positive and finite");
+    }
+
+    // The rays meet the high mesh alone, whatever else the scene holds.
+    RayScene target(scene, &high);
+    target.update(scene.time);
+    if (target.meshOf(&high) < 0)
+        throw std::runtime_error("object \"" + high.name + "\" has no polygons to project");
+
+    // The cage in the world, as the low object is placed.
+    std::vector<Vec3> cageWorld;
+    if (withCage) {
+        const Mat3 worldFromObject = low.motion.objectToWorld();
+        const Vec3 at = low.motion.positionAt(scene.time);
+        cageWorld.reserve(projection.cage.size());
+        for (const Vec3f &p : projection.cage) {
+            const Vec3 w = mul(worldFromObject, widen(p));
+            cageWorld.push_back({w[0] + at[0], w[1] + at[1], w[2] + at[2]});
+        }
+    }
+
+    const Mesh &lowMesh = low.mesh();
+    // One byte per texel, each written by the one thread that shades it.
+    std::vector<unsigned char> outcome(static_cast<size_t>(size) * static_cast<size_t>(size),
+                                       kOutside);
+    const BakeSpotHook project = [&](const UVTexel &texel, LWShaderAccess &spot) {
+        unsigned char &result = outcome[static_cast<size_t>(texel.y) * static_cast<size_t>(size) +
+                                        static_cast<size_t>(texel.x)];
+        result = kMissed;
+        TexelRay ray;
+        if (withCage) {
+            const Polygon &poly = lowMesh.polygons[static_cast<size_t>(texel.polygon)];
+            Vec3 c{0, 0, 0};
+            for (size_t i = 0; i < poly.vertices.size(); ++i)
+                for (size_t k = 0; k < 3; ++k)
+                    c[k] += texel.weights[i] * cageWorld[static_cast<size_t>(poly.vertices[i])][k];
+            if (!cageRay(spot, c, ray))
+                return;
+        } else if (!normalRay(spot, distance, ray)) {
+            return;
+        }
+        const auto hit = target.intersect(ray.origin, ray.direction, 0.0, ray.length);
+        if (!hit)
+            return; // the spot keeps the low mesh's own normal
+        const LWShaderAccess source = hitSpot(target, *hit, ray.origin, 0.0, 0, 0);
+        for (int k = 0; k < 3; ++k) {
+            spot.wNorm[k] = source.wNorm[k];
+            spot.wNorm0[k] = source.wNorm[k];
+        }
+        result = kHit;
+    };
+    RenderImage image = bakeObject(scene, low, size, settings, range, project);
+
+    if (report) {
+        report->distance = distance;
+        report->texels = 0;
+        report->missed = 0;
+        report->misses = RenderImage(size, size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const unsigned char o = outcome[static_cast<size_t>(y) * static_cast<size_t>(size) +
+                                                static_cast<size_t>(x)];
+                if (o == kOutside)
+                    continue;
+                ++report->texels;
+                float *m = report->misses.at(x, y);
+                const float white = o == kMissed ? 1.0f : 0.0f;
+                m[0] = m[1] = m[2] = white;
+                m[3] = 1.0f;
+                if (o == kMissed)
+                    ++report->missed;
+            }
+    }
+    return image;
+}
+
+} // namespace hostsim

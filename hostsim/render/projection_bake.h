@@ -1,0 +1,60 @@
+// The projection bake: the normals of a detailed mesh ("high"), baked into
+// the UV layout of a low-polygon mesh ("low"), as artists bake a sculpt onto
+// the mesh they animate.
+//
+// Every texel of the low mesh's UV layout is the bake's own spot on the low
+// mesh (its object, transforms and rest-pose point). From that point a ray
+// looks for the high mesh: it starts at the point pushed out along the low
+// mesh's interpolated normal by the distance D and runs back through the
+// surface to D beyond it, or, with a cage (a copy of the low mesh with its
+// points moved outwards), it starts at the cage's point and runs through the
+// low mesh's point as far again. The first surface of the high mesh it meets
+// gives the spot its shading normal: the high mesh's own smoothed normal
+// there, so that "Create normal map" encodes the high mesh's normal in the
+// low mesh's object space. A texel whose ray meets nothing keeps the low
+// mesh's normal and is counted as missed.
+#ifndef HOSTSIM_RENDER_PROJECTION_BAKE_H
+#define HOSTSIM_RENDER_PROJECTION_BAKE_H
+
+#include <optional>
+#include <vector>
+
+#include "hostsim/render/renderer.h"
+#include "hostsim/scene/scene.h"
+
+namespace hostsim {
+
+struct ProjectionSettings {
+    std::optional<double> distance; // none: defaultProjectionDistance
+    std::vector<Vec3f> cage;        // per point of the low mesh, its object space; empty: none
+};
+
+struct ProjectionReport {
+    double distance = 0.0; // the D the rays used (0 with a cage)
+    long texels = 0;       // texels of the low mesh's UV layout
+    long missed = 0;       // of those, the ones whose ray met nothing
+    // size x size: white and opaque where a texel missed, black and opaque
+    // where it hit, transparent outside the layout. Not padded.
+    RenderImage misses;
+};
+
+// The share of the meshes' size that the default distance is.
+constexpr double kDefaultDistanceShare = 0.02;
+
+// kDefaultDistanceShare of the diagonal of the box around both meshes in
+// the world (rest pose, placed at `time`).
+double defaultProjectionDistance(const Object &low, const Object &high, double time);
+
+// Bakes `high`'s normals into `low`'s UV layout as bakeObject bakes `low`
+// (same settings, padding and shaders), both meshes in the pose the scene
+// holds (the bake command clears deformed poses first). Throws
+// std::runtime_error for a distance that is not positive and finite, a cage
+// whose point count is not the low mesh's, or a high object without
+// polygons, besides what bakeObject throws.
+RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
+                          const ProjectionSettings &projection, const RenderSettings &settings,
+                          ProjectionReport *report = nullptr, InputRange *range = nullptr);
+
+} // namespace hostsim
+
+#endif
