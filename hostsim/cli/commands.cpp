@@ -1,5 +1,6 @@
 #include "hostsim/cli/commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -8,6 +9,8 @@
 #include "host/handler.h"
 #include "hostsim/cli/scene_save.h"
 #include "hostsim/host.h"
+#include "hostsim/io/frame_preview.h"
+#include "hostsim/io/frame_sequence.h"
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
 #include "hostsim/io/json_scene_build.h"
@@ -16,6 +19,7 @@
 #include "hostsim/render/progress.h"
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
+#include "hostsim/render/thread_limit.h"
 #include "hostsim/scene/panels.h"
 
 namespace hostsim {
@@ -32,7 +36,7 @@ struct CommandError {
 // order a host uses: shader instances first, while the module is loaded.
 class Session {
 public:
-    Session(const CommonOptions &common, const std::string &sceneFile) {
+    Session(const CommonOptions &common, const std::string &sceneFile) : limit_(common.threads) {
         try {
             module_ = std::make_unique<LoadedModule>(common.modulePath);
         } catch (const std::exception &e) {
@@ -80,7 +84,8 @@ private:
         removeShaders(host_.scene());
     }
 
-    Host host_; // before the module: it must outlive every instance
+    ThreadLimit limit_; // first: every pool started from here on keeps to it
+    Host host_;         // before the module: it must outlive every instance
     std::unique_ptr<LoadedModule> module_;
     SceneSettings parsed_;
     BuiltScene built_;
@@ -140,11 +145,12 @@ void noteRange(const CommonOptions &common, const GradientInput *input, const In
                  range.minimum, range.maximum, range.spots);
 }
 
-void write(const std::string &path, const RenderImage &image, const std::string &depth) {
+void write(const std::string &path, const RenderImage &image, const std::string &depth,
+           const CommonOptions &common) {
     const auto d = depthFrom(depth);
     try {
         // Checked before the work too, so that a bad name fails fast.
-        writeImage(path, image, d);
+        writeImage(path, image, d, pngCompressionByName(common.png).value_or(PngCompression::Fast));
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -154,6 +160,89 @@ void checkOutputName(const std::string &path, const std::string &depth) {
     try {
         resolveDepth(path, depthFrom(depth));
     } catch (const ImageWriteError &e) {
+        throw CommandError{kExitBadInput, e.what()};
+    }
+}
+
+// What a frame range writes besides its frames, checked before any work.
+struct FrameOutputs {
+    std::unique_ptr<AnimatedPreview> preview;
+    std::unique_ptr<ContactSheet> sheet;
+};
+
+FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
+    FrameOutputs outputs;
+    try {
+        if (!options.preview.empty())
+            outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps);
+        if (!options.sheet.empty())
+            outputs.sheet = std::make_unique<ContactSheet>(options.sheet);
+    } catch (const ImageWriteError &e) {
+        throw CommandError{kExitBadInput, e.what()};
+    }
+    return outputs;
+}
+
+// Renders the frames in one render, as a host renders a sequence: the
+// shaders' init before the first frame and their cleanup after the last;
+// for each frame the scene posed at its time, the shaders' newTime, the
+// image written (whole or not at all) as soon as it is done.
+void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
+                  RenderSettings settings, const FrameRange &range) {
+    const std::vector<int> frames = range.frames();
+    FrameOutputs outputs = frameOutputs(options, session.built().fps);
+    const Camera &camera = *session.scene().cameras.front();
+    // One line per frame is the progress over the range; a bar per frame
+    // would overwrite it.
+    settings.progress = false;
+    InputRange seen;
+    FrameRender render(session.scene(), settings);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        poseAtFrame(session.built(), session.scene(), frames[i]);
+        InputRange range;
+        const RenderImage image = render.frame(camera, &range);
+        if (range.spots) {
+            seen.minimum = seen.spots ? std::min(seen.minimum, range.minimum) : range.minimum;
+            seen.maximum = seen.spots ? std::max(seen.maximum, range.maximum) : range.maximum;
+            seen.spots += range.spots;
+        }
+        const std::string file = frameFileName(options.output, frames[i]);
+        write(file, image, options.depth, common);
+        try {
+            if (outputs.preview)
+                outputs.preview->add(image);
+            if (outputs.sheet)
+                outputs.sheet->add(image);
+        } catch (const ImageWriteError &e) {
+            throw CommandError{kExitOutput, e.what()};
+        }
+        if (!common.quiet)
+            std::fprintf(stderr, "frame %d (%zu of %zu): %s\n", frames[i], i + 1, frames.size(),
+                         file.c_str());
+    }
+    noteRange(common, settings.input, seen);
+    try {
+        if (outputs.preview)
+            outputs.preview->finish();
+        if (outputs.sheet)
+            outputs.sheet->finish();
+    } catch (const ImageWriteError &e) {
+        throw CommandError{kExitOutput, e.what()};
+    }
+    if (!common.quiet) {
+        if (outputs.preview)
+            std::fprintf(stderr, "preview: %s\n", options.preview.c_str());
+        if (outputs.sheet)
+            std::fprintf(stderr, "contact sheet: %s\n", options.sheet.c_str());
+    }
+}
+
+FrameRange frameRangeFrom(const RenderOptions &options) {
+    try {
+        const FrameRange range = parseFrameRange(options.frames);
+        checkFramePattern(options.output);
+        return range;
+    } catch (const FrameRangeError &e) {
         throw CommandError{kExitBadInput, e.what()};
     }
 }
@@ -176,6 +265,11 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
     return guarded([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         checkOutputName(options.output, options.depth);
+        std::optional<FrameRange> frames;
+        if (!options.frames.empty())
+            frames = frameRangeFrom(options);
+        else if (!options.preview.empty() || !options.sheet.empty())
+            throw CommandError{kExitBadInput, "--preview and --sheet belong to --frames"};
         Session session(common, options.scene);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
@@ -183,11 +277,16 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         settings.height = options.height.value_or(session.parsed().camera.height);
         if (session.scene().cameras.empty())
             throw CommandError{kExitBadInput, options.scene + ": the scene has no camera"};
+        if (frames) {
+            renderFrames(common, options, session, settings, *frames);
+            session.saveIfAsked(common);
+            return 0;
+        }
         InputRange range;
         const RenderImage image =
             renderView(session.scene(), *session.scene().cameras.front(), settings, &range);
         noteRange(common, settings.input, range);
-        write(options.output, image, options.depth);
+        write(options.output, image, options.depth, common);
         session.saveIfAsked(common);
         return 0;
     });
@@ -297,9 +396,9 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
                 ? bakeObject(session.scene(), *object, options.size, settings, &range)
                 : bakeFrom(session, options, *object, settings, range, projection);
         noteRange(common, settings.input, range);
-        write(options.output, image, options.depth);
+        write(options.output, image, options.depth, common);
         if (!options.misses.empty())
-            write(options.misses, projection.misses, "");
+            write(options.misses, projection.misses, "", common);
         session.saveIfAsked(common);
         return 0;
     });

@@ -16,7 +16,8 @@ struct CommonOptions {
     std::string modulePath;
     int threads = 0;
     bool quiet = false;
-    std::string savePath; // empty: do not save the scene
+    std::string png = "fast"; // PNG compression: fast or smallest
+    std::string savePath;     // empty: do not save the scene
 };
 
 struct RenderOptions {
@@ -26,6 +27,9 @@ struct RenderOptions {
     std::string input;
     std::optional<int> width, height;
     std::string depth;
+    std::string frames;  // "A-B[:STEP]": render these frames, output a '#' pattern
+    std::string preview; // with frames: an animated GIF of them
+    std::string sheet;   // with frames: a contact sheet of them
 };
 
 struct BakeOptions {

@@ -39,6 +39,10 @@ int main(int argc, char **argv) {
         ->capture_default_str();
     app.add_option("--threads", common.threads, "render threads (0: all cores)")
         ->check(CLI::Range(0, 1024));
+    app.add_option("--png", common.png,
+                   "PNG compression: fast, or smallest for the smallest file (same pixels)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"fast", "smallest"}));
     app.add_flag("--quiet,-q", common.quiet, "no progress bar and no notes on standard error");
     if (hostsim::sceneSaveAvailable())
         app.add_option("--save", common.savePath, "save the scene to this file afterwards");
@@ -61,6 +65,13 @@ int main(int argc, char **argv) {
     renderCmd->add_option("--height", render.height, "image height (default: the scene's)")
         ->check(CLI::Range(1, 16384));
     renderCmd->add_option("--depth", render.depth, "8, 16 or float (default: by extension)");
+    renderCmd->add_option("--frames", render.frames,
+                          "render frames A-B[:STEP] in one run; -o is a pattern whose run of '#' "
+                          "becomes the frame number (out/frame_####.png)");
+    renderCmd->add_option("--preview", render.preview,
+                          "with --frames: also an animated GIF of the frames");
+    renderCmd->add_option("--sheet", render.sheet,
+                          "with --frames: also a contact sheet of the frames (.png or .exr)");
     renderCmd->callback([&] { exitCode = hostsim::runRender(common, render); });
 
     hostsim::BakeOptions bake;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "hostsim/render/renderer.h"
 
@@ -20,6 +21,16 @@ public:
 
 enum class SampleDepth { Uint8, Uint16, Float };
 
+// How hard PNG output is compressed. Fast, the default, deflates at the
+// lowest level after the "up" filter, which on rendered images and normal
+// maps gives files about the size of the libraries' default in a fraction of
+// the time; Smallest tries every filter at the highest level. Both are
+// lossless: the pixels are the same.
+enum class PngCompression { Fast, Smallest };
+
+// Parses "fast" or "smallest"; none for anything else.
+std::optional<PngCompression> pngCompressionByName(const std::string &name);
+
 // Parses "8", "16" or "float"; none for anything else.
 std::optional<SampleDepth> depthByName(const std::string &name);
 
@@ -28,10 +39,17 @@ std::optional<SampleDepth> depthByName(const std::string &name);
 // neither .png nor .exr, and for a depth the format cannot hold.
 SampleDepth resolveDepth(const std::string &path, std::optional<SampleDepth> requested);
 
-// Writes RGBA; values are clamped to 0..1 for integer depths. Throws
+// The file's bytes for RGBA pixels; values are clamped to 0..1 for integer
+// depths. Throws ImageWriteError naming the file.
+std::vector<unsigned char> encodeImage(const std::string &path, const RenderImage &image,
+                                       std::optional<SampleDepth> depth = std::nullopt,
+                                       PngCompression png = PngCompression::Fast);
+
+// Encodes and writes RGBA; values are clamped to 0..1 for integer depths. Throws
 // ImageWriteError naming the file on failure, leaving no partial file.
 void writeImage(const std::string &path, const RenderImage &image,
-                std::optional<SampleDepth> depth = std::nullopt);
+                std::optional<SampleDepth> depth = std::nullopt,
+                PngCompression png = PngCompression::Fast);
 
 } // namespace hostsim
 

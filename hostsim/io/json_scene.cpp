@@ -3,11 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "host/services.h"
+#include "hostsim/io/input_file.h"
+#include "hostsim/io/json_unique_keys.h"
 
 namespace hostsim {
 
@@ -99,6 +100,31 @@ public:
         return out;
     }
 
+    // A number that may be animated: a plain number in lo..hi, or a list of
+    // keys [{"frame": F, "value": V}, ...] in increasing frame order whose
+    // values lie in lo..hi. Keys go to `keys`; the result is the plain
+    // number, the first key's value, or the fallback when the key is absent.
+    double keyedNumber(const std::string &key, double fallback, double lo, double hi,
+                       FrameKeys &keys) const {
+        if (!has(key))
+            return fallback;
+        return numberOrKeys(raw(key), at(key), lo, hi, keys);
+    }
+
+    // Three numbers, each of which may be animated as keyedNumber's are.
+    Vec3 keyedVec3(const std::string &key, const Vec3 &fallback, double lo, double hi,
+                   FrameKeys3 &keys) const {
+        if (!has(key))
+            return fallback;
+        const json &v = raw(key);
+        if (!v.is_array() || v.size() != 3)
+            failAt(at(key), "must be a list of three numbers (each a number or a list of keys)");
+        Vec3 out;
+        for (size_t i = 0; i < 3; ++i)
+            out[i] = numberOrKeys(v[i], at(key) + "[" + std::to_string(i) + "]", lo, hi, keys[i]);
+        return out;
+    }
+
     // The list under key (empty when absent), each entry an object.
     std::vector<Node> list(const std::string &key) const {
         std::vector<Node> out;
@@ -116,6 +142,28 @@ public:
     const std::string &where() const { return where_; }
 
 private:
+    double numberOrKeys(const json &v, const std::string &where, double lo, double hi,
+                        FrameKeys &keys) const {
+        keys.clear();
+        if (!v.is_array())
+            return checkNumber(v, where, lo, hi);
+        if (v.empty())
+            failAt(where, "a list of keys needs at least one key");
+        for (size_t i = 0; i < v.size(); ++i) {
+            const Node k(v[i], where + "[" + std::to_string(i) + "]", file_);
+            k.allowOnly({"frame", "value"});
+            if (!k.has("frame") || !k.has("value"))
+                k.fail("a key needs \"frame\" and \"value\"");
+            FrameKey key;
+            key.frame = checkNumber(k.raw("frame"), k.at("frame"), -1e6, 1e6);
+            key.value = checkNumber(k.raw("value"), k.at("value"), lo, hi);
+            if (!keys.empty() && !(key.frame > keys.back().frame))
+                k.failAt(k.at("frame"), "keys must be in increasing frame order");
+            keys.push_back(key);
+        }
+        return keys.front().value;
+    }
+
     double checkNumber(const json &v, const std::string &where, double lo, double hi) const {
         if (!v.is_number())
             failAt(where, "must be a number");
@@ -164,8 +212,8 @@ void lineColumn(const std::string &text, size_t offset, size_t &line, size_t &co
 CameraSettings readCamera(const Node &n) {
     n.allowOnly({"position", "rotation", "fov", "width", "height"});
     CameraSettings c;
-    c.position = n.vec3("position", c.position, -kBig, kBig);
-    c.rotation = n.vec3("rotation", c.rotation, -3600, 3600);
+    c.position = n.keyedVec3("position", c.position, -kBig, kBig, c.positionKeys);
+    c.rotation = n.keyedVec3("rotation", c.rotation, -3600, 3600, c.rotationKeys);
     c.fov = n.number("fov", c.fov, 1.0, 170.0);
     c.width = n.integer("width", c.width, 1, 16384);
     c.height = n.integer("height", c.height, 1, 16384);
@@ -184,9 +232,9 @@ LightSettings readLight(const Node &n, size_t index) {
     else
         n.failAt(n.at("type"), "must be \"distant\" or \"point\" (is \"" + type + "\")");
     l.color = n.vec3("color", l.color, 0.0, kColour);
-    l.intensity = n.number("intensity", l.intensity, 0.0, kColour);
-    l.position = n.vec3("position", l.position, -kBig, kBig);
-    l.rotation = n.vec3("rotation", l.rotation, -3600, 3600);
+    l.intensity = n.keyedNumber("intensity", l.intensity, 0.0, kColour, l.intensityKeys);
+    l.position = n.keyedVec3("position", l.position, -kBig, kBig, l.positionKeys);
+    l.rotation = n.keyedVec3("rotation", l.rotation, -3600, 3600, l.rotationKeys);
     l.shadows = n.boolean("shadows", l.shadows);
     return l;
 }
@@ -196,9 +244,9 @@ ObjectSettings readObject(const Node &n, const std::string &folder) {
     ObjectSettings o;
     o.name = n.requiredText("name");
     o.mesh = resolve(folder, n.requiredText("mesh"));
-    o.position = n.vec3("position", o.position, -kBig, kBig);
-    o.rotation = n.vec3("rotation", o.rotation, -3600, 3600);
-    o.scale = n.vec3("scale", o.scale, 1e-9, kBig);
+    o.position = n.keyedVec3("position", o.position, -kBig, kBig, o.positionKeys);
+    o.rotation = n.keyedVec3("rotation", o.rotation, -3600, 3600, o.rotationKeys);
+    o.scale = n.keyedVec3("scale", o.scale, 1e-9, kBig, o.scaleKeys);
     if (n.has("deformed")) {
         const Node d = n.child("deformed");
         d.allowOnly({"mesh", "deformer", "angle"});
@@ -214,7 +262,7 @@ ObjectSettings readObject(const Node &n, const std::string &folder) {
             if (parsed.deformer != "bend" && parsed.deformer != "twist")
                 d.failAt(d.at("deformer"),
                          "must be \"bend\" or \"twist\" (is \"" + parsed.deformer + "\")");
-            parsed.angle = d.number("angle", 0.0, -3600, 3600);
+            parsed.angle = d.keyedNumber("angle", 0.0, -3600, 3600, parsed.angleKeys);
         }
         o.deformed = parsed;
     }
@@ -273,7 +321,7 @@ ShaderSettings readShader(const Node &n) {
     if (n.has("mode"))
         s.mode = n.requiredText("mode");
     if (n.has("percentage"))
-        s.percentage = n.number("percentage", 100.0, -1000.0, 1000.0);
+        s.percentage = n.keyedNumber("percentage", 100.0, -1000.0, 1000.0, s.percentageKeys);
     for (const Node &l : n.list("layers"))
         s.layers.push_back(readLayer(l));
     return s;
@@ -302,7 +350,9 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
                              const std::string &folder) {
     json doc;
     try {
-        doc = json::parse(text);
+        doc = parseJsonWithUniqueKeys(text);
+    } catch (const DuplicateJsonKey &e) {
+        throw SceneFileError(file + ": " + e.what());
     } catch (const json::parse_error &e) {
         size_t line, column;
         lineColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
@@ -322,7 +372,7 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
     }
     const Node root(doc, "", file);
     root.allowOnly(
-        {"camera", "ambient", "time", "frame", "lights", "images", "objects", "surfaces"});
+        {"camera", "ambient", "fps", "time", "frame", "lights", "images", "objects", "surfaces"});
     SceneSettings parsed;
     parsed.file = file;
     if (root.has("camera"))
@@ -333,8 +383,9 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
         parsed.ambientColor = a.vec3("color", parsed.ambientColor, 0.0, kColour);
         parsed.ambientIntensity = a.number("intensity", parsed.ambientIntensity, 0.0, kColour);
     }
-    parsed.time = root.number("time", 0.0, -kBig, kBig);
+    parsed.fps = root.number("fps", parsed.fps, 0.01, 1000.0);
     parsed.frame = root.integer("frame", 0, -1000000, 1000000);
+    parsed.time = root.number("time", parsed.frame / parsed.fps, -kBig, kBig);
 
     const std::vector<Node> lights = root.list("lights");
     for (size_t i = 0; i < lights.size(); ++i)
@@ -376,14 +427,10 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
 }
 
 SceneSettings parseSceneFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw SceneFileError(path + ": cannot open the scene file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw SceneFileError(path + ": cannot read the scene file");
-    return parseSceneText(text.str(), path, folderOf(path));
+    std::string text;
+    if (const auto why = readRegularFile(path, text))
+        throw SceneFileError(path + ": cannot open the scene file: it " + *why);
+    return parseSceneText(text, path, folderOf(path));
 }
 
 } // namespace hostsim

@@ -11,6 +11,7 @@
 #ifndef HOSTSIM_IO_JSON_SCENE_H
 #define HOSTSIM_IO_JSON_SCENE_H
 
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,11 +26,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One key of an animated number: its value at a frame. A number given as
+// keys is held flat before the first and after the last key and is linear
+// between them; the plain field beside the keys holds the first key's value.
+struct FrameKey {
+    double frame = 0.0;
+    double value = 0.0;
+};
+using FrameKeys = std::vector<FrameKey>; // in increasing frame order; empty: not animated
+using FrameKeys3 = std::array<FrameKeys, 3>;
+
 struct CameraSettings {
     Vec3 position{0, 0, -5};
     Vec3 rotation{0, 0, 0}; // degrees: heading, pitch, bank
     double fov = 40.0;      // vertical, degrees
     int width = 640, height = 480;
+    FrameKeys3 positionKeys, rotationKeys;
 };
 
 struct LightSettings {
@@ -40,6 +52,8 @@ struct LightSettings {
     Vec3 position{0, 0, 0};
     Vec3 rotation{0, 0, 0};
     bool shadows = true;
+    FrameKeys intensityKeys;
+    FrameKeys3 positionKeys, rotationKeys;
 };
 
 struct ImageSpec {
@@ -51,6 +65,7 @@ struct DeformSettings {
     std::string mesh;     // an OBJ with the same topology (resolved), or
     std::string deformer; // "bend" or "twist"
     double angle = 0.0;   // degrees, for a deformer
+    FrameKeys angleKeys;
 };
 
 struct ObjectSettings {
@@ -59,6 +74,7 @@ struct ObjectSettings {
     Vec3 position{0, 0, 0};
     Vec3 rotation{0, 0, 0};
     Vec3 scale{1, 1, 1};
+    FrameKeys3 positionKeys, rotationKeys, scaleKeys;
     std::optional<DeformSettings> deformed;
 };
 
@@ -86,6 +102,7 @@ struct ShaderSettings {
     std::string server;
     std::optional<std::string> mode; // a name the shader's panel offers
     std::optional<double> percentage;
+    FrameKeys percentageKeys; // set when the percentage is animated
     std::vector<LayerSettings> layers;
     std::string where; // "surfaces[0].shaders[1]", for messages while building
     // The instance's saved data (text block mode), in place of mode,
@@ -105,7 +122,8 @@ struct SceneSettings {
     CameraSettings camera;
     Vec3 ambientColor{1, 1, 1};
     double ambientIntensity = 0.05;
-    double time = 0.0;
+    double fps = 24.0; // frames per second: frame f is at time f / fps
+    double time = 0.0; // seconds; frame / fps unless the file gives it
     int frame = 0;
     std::vector<LightSettings> lights;
     std::vector<ImageSpec> images;

@@ -44,6 +44,21 @@ Mesh loadMesh(const SceneSettings &parsed, const std::string &where, const std::
     }
 }
 
+// A host curve of keys given in frames, for times in seconds.
+std::unique_ptr<Envelope> curveOf(const FrameKeys &keys, double fps) {
+    auto curve = std::make_unique<Envelope>();
+    for (const FrameKey &k : keys)
+        curve->addKey(k.frame / fps, k.value);
+    return curve;
+}
+
+// Binds every animated component of an item's vector to the model's number.
+void animateVector(SceneAnimation &animation, Vec3 &target, const FrameKeys3 &keys, double fps) {
+    for (size_t c = 0; c < 3; ++c)
+        if (!keys[c].empty())
+            animation.animate(&target[c], curveOf(keys[c], fps));
+}
+
 // The panel control a mode name selects: the one whose choices offer it.
 unsigned long modeControl(const Panel &panel, const std::string &mode, std::string &offered) {
     for (const auto &entry : panel.choices) {
@@ -156,6 +171,15 @@ addShaderFromSettings(const SceneSettings &parsed, const ShaderSettings &s, Surf
         if (!setParamValue(scene, built.vparam, {v, v, v}))
             fail(parsed, s.where + ".percentage", "the parameter does not take the value");
     }
+    if (!s.percentageKeys.empty()) {
+        // An animated percentage is the parameter's envelope, which the
+        // shader reads at the time its newTime gave.
+        std::vector<std::pair<double, double>> keys;
+        for (const FrameKey &k : s.percentageKeys)
+            keys.emplace_back(k.frame / parsed.fps, k.value / 100.0);
+        if (!setParamEnvelopeKeys(scene, built.vparam, 0, keys))
+            fail(parsed, s.where + ".percentage", "the parameter takes no envelope");
+    }
     addLayers(parsed, s, scene, built.vparam, images);
     return built;
 }
@@ -168,11 +192,17 @@ BuiltScene buildScene(const SceneSettings &parsed, Host &host, const LoadedModul
     scene.ambientIntensity = parsed.ambientIntensity;
     scene.time = parsed.time;
     scene.frame = parsed.frame;
+    scene.framesPerSecond = parsed.fps;
+    BuiltScene built;
+    built.fps = parsed.fps;
+    SceneAnimation &animation = built.animation;
 
     Camera &camera = scene.addCamera("Camera");
     camera.motion.position = parsed.camera.position;
     camera.motion.rotation = parsed.camera.rotation;
     camera.fovYDegrees = parsed.camera.fov;
+    animateVector(animation, camera.motion.position, parsed.camera.positionKeys, parsed.fps);
+    animateVector(animation, camera.motion.rotation, parsed.camera.rotationKeys, parsed.fps);
 
     for (const LightSettings &l : parsed.lights) {
         Light &light = scene.addLight(l.name, l.type);
@@ -181,14 +211,19 @@ BuiltScene buildScene(const SceneSettings &parsed, Host &host, const LoadedModul
         light.motion.position = l.position;
         light.motion.rotation = l.rotation;
         light.shadows = l.shadows;
+        if (!l.intensityKeys.empty())
+            animation.animate(&light.intensity, curveOf(l.intensityKeys, parsed.fps));
+        animateVector(animation, light.motion.position, l.positionKeys, parsed.fps);
+        animateVector(animation, light.motion.rotation, l.rotationKeys, parsed.fps);
     }
 
     std::map<std::string, Image *> images;
     for (size_t i = 0; i < parsed.images.size(); ++i) {
-        Image *img = loadImageFile(scene, parsed.images[i].file);
+        std::string why;
+        Image *img = loadImageFile(scene, parsed.images[i].file, &why);
         if (!img)
             fail(parsed, "images[" + std::to_string(i) + "].file",
-                 "cannot read the image " + parsed.images[i].file);
+                 "cannot read the image " + parsed.images[i].file + ": it " + why);
         images[parsed.images[i].name] = img;
     }
 
@@ -199,6 +234,9 @@ BuiltScene buildScene(const SceneSettings &parsed, Host &host, const LoadedModul
         object.motion.position = o.position;
         object.motion.rotation = o.rotation;
         object.motion.scale = o.scale;
+        animateVector(animation, object.motion.position, o.positionKeys, parsed.fps);
+        animateVector(animation, object.motion.rotation, o.rotationKeys, parsed.fps);
+        animateVector(animation, object.motion.scale, o.scaleKeys, parsed.fps);
         object.layers.at(0) = loadMesh(parsed, where + ".mesh", o.mesh);
         Mesh &mesh = object.mesh();
         if (o.deformed && !o.deformed->mesh.empty()) {
@@ -212,15 +250,15 @@ BuiltScene buildScene(const SceneSettings &parsed, Host &host, const LoadedModul
                          std::to_string(mesh.polygons.size()) + ")");
             mesh.otherPositions = pose.basePositions;
         } else if (o.deformed) {
-            if (o.deformed->deformer == "bend")
-                bend(mesh, o.deformed->angle * kDegrees);
-            else
-                twist(mesh, o.deformed->angle * kDegrees);
+            const Deformer deformer = o.deformed->deformer == "bend" ? bend : twist;
+            deformer(mesh, o.deformed->angle * kDegrees);
+            if (!o.deformed->angleKeys.empty())
+                animation.animateDeformation(object, deformer,
+                                             curveOf(o.deformed->angleKeys, parsed.fps));
         }
     }
 
     std::map<std::string, std::shared_ptr<const ShaderHandlerRecord>> handlers;
-    BuiltScene built;
     for (size_t i = 0; i < parsed.surfaces.size(); ++i) {
         const SurfaceSettings &s = parsed.surfaces[i];
         const Object *object = scene.objectByName(s.object);
@@ -253,7 +291,12 @@ BuiltScene buildScene(const SceneSettings &parsed, Host &host, const LoadedModul
             built.shaders.push_back(
                 addShaderFromSettings(parsed, sh, surface, scene, module, handlers, images));
     }
+    animation.poseAt(scene, scene.time, scene.frame);
     return built;
+}
+
+void poseAtFrame(const BuiltScene &built, Scene &scene, int frame) {
+    built.animation.poseAt(scene, frame / built.fps, frame);
 }
 
 std::vector<std::string> gradientInputNames(const BuiltScene &built, Scene &scene) {

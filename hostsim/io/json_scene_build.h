@@ -14,6 +14,7 @@
 #include "host/types.h"
 #include "hostsim/io/json_scene.h"
 #include "hostsim/render/renderer.h"
+#include "hostsim/scene/animation.h"
 #include "hostsim/scene/shaders.h"
 
 namespace hostsim {
@@ -30,7 +31,16 @@ struct BuiltShader {
 
 struct BuiltScene {
     std::vector<BuiltShader> shaders;
+    // The scene's keyed numbers other than the shaders' percentages, which
+    // live in their parameters' envelopes. The scene is built posed at its
+    // own time; posing it at a frame's time is poseAtFrame's work.
+    SceneAnimation animation;
+    double fps = 24.0;
 };
+
+// Poses the built scene at a frame: time frame / fps, every keyed number and
+// animated deformation at that time.
+void poseAtFrame(const BuiltScene &built, Scene &scene, int frame);
 
 // Fills host.scene(), which should be empty. Throws SceneFileError naming
 // the scene file and the place of what cannot be built (missing mesh or

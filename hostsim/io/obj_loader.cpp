@@ -1,7 +1,6 @@
 #include "hostsim/io/obj_loader.h"
 
 #include <cmath>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -9,6 +8,8 @@
 #include <tiny_obj_loader.h>
 
 #include "host/meshinfo.h"
+#include "hostsim/io/input_file.h"
+#include "hostsim/io/obj_lines.h"
 #include "hostsim/scene/mesh_builders.h"
 
 namespace hostsim {
@@ -80,21 +81,19 @@ struct ParsedObj {
     tinyobj::attrib_t attrib;
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
+    ObjLineSummary lines;
 };
 
 ParsedObj parse(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        fail(path, "cannot be opened");
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad())
-        fail(path, "cannot be read");
-    const std::string text = content.str();
+    std::string text;
+    if (const auto why = readRegularFile(path, text))
+        fail(path, *why);
+    ParsedObj obj;
+    if (const auto problem = checkObjLines(text, obj.lines))
+        fail(path, *problem);
 
     std::istringstream stream("mtllib ondle-surface-names\n" + text);
     NameOnlyMaterials reader(usemtlNames(text));
-    ParsedObj obj;
     std::string warn, err;
     if (!tinyobj::LoadObj(&obj.attrib, &obj.shapes, &obj.materials, &warn, &err, &stream, &reader,
                           /*triangulate=*/false))
@@ -175,6 +174,10 @@ Mesh toMesh(const ParsedObj &obj, const std::string &path, const std::string &de
             mesh.polygons.push_back(std::move(polygon));
         }
     }
+    if (mesh.polygons.empty() && obj.lines.shortFaces > 0)
+        fail(path, "has no faces of three or more vertices (" +
+                       std::to_string(obj.lines.shortFaces) + " of one or two, the first on line " +
+                       std::to_string(obj.lines.firstShortFaceLine) + ")");
     if (mesh.polygons.empty())
         fail(path, "has no faces");
     if (mesh.hasUVs())

@@ -1,14 +1,13 @@
 #include "hostsim/io/scene_writer.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
+#include "hostsim/io/atomic_file.h"
 #include "hostsim/io/block_io.h"
+#include "hostsim/io/input_file.h"
 
 namespace hostsim {
 
@@ -43,16 +42,16 @@ std::string savedShaderData(const ShaderSlot &slot) {
     return writer.bytes();
 }
 
-void writeSceneWithShaderData(const std::string &path, const SceneSettings &parsed,
-                              const BuiltScene &built) {
+std::string sceneTextWithShaderData(const std::string &path, const SceneSettings &parsed,
+                                    const BuiltScene &built) {
     // The document as it was read, so that everything this writer does not
     // know about stays as the user wrote it.
-    std::ifstream in(parsed.file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error(parsed.file + ": cannot read the scene file again");
+    std::string text;
+    if (const auto why = readRegularFile(parsed.file, text))
+        throw std::runtime_error(parsed.file + ": cannot read the scene file again: it " + *why);
     json doc;
     try {
-        doc = json::parse(in);
+        doc = json::parse(text);
     } catch (const json::exception &) {
         throw std::runtime_error(parsed.file + ": the scene file changed since it was read");
     }
@@ -82,24 +81,12 @@ void writeSceneWithShaderData(const std::string &path, const SceneSettings &pars
         }
     }
 
-    // Through a temporary file renamed into place: a failed write never
-    // leaves half a scene under the name.
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << doc.dump(2) << "\n";
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            throw std::runtime_error(path + ": cannot write the scene file");
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        std::remove(temporary.c_str());
-        throw std::runtime_error(path + ": cannot write the scene file (" + ec.message() + ")");
-    }
+    return doc.dump(2) + "\n";
+}
+
+void writeSceneWithShaderData(const std::string &path, const SceneSettings &parsed,
+                              const BuiltScene &built) {
+    writeFileAtomically(path, sceneTextWithShaderData(path, parsed, built));
 }
 
 } // namespace hostsim

@@ -16,11 +16,17 @@ namespace hostsim {
 // std::runtime_error with the save's error text.
 std::string savedShaderData(const ShaderSlot &slot);
 
+// The text that writeSceneWithShaderData writes to `path`, for a caller that
+// writes it together with other files.
+std::string sceneTextWithShaderData(const std::string &path, const SceneSettings &parsed,
+                                    const BuiltScene &built);
+
 // Writes `path` from the scene file that `parsed` was read from: the same
 // document, with every path made absolute (so the new file may live
 // anywhere) and every shader replaced by its server and its instance's data.
 // `built` holds the shaders that buildScene made from `parsed`, in its order.
-// Throws std::runtime_error naming the file on failure.
+// The file appears whole or not at all (hostsim/io/atomic_file.h). Throws
+// std::runtime_error naming the file on failure.
 void writeSceneWithShaderData(const std::string &path, const SceneSettings &parsed,
                               const BuiltScene &built);
 

@@ -22,9 +22,31 @@ void PinholeCamera::ray(double px, double py, Vec3 &origin, Vec3 &direction) con
     direction = mul(worldFromCamera_, Vec3{x / len, y / len, 1.0 / len});
 }
 
+void UVTexel::weightsInto(std::vector<double> &weights, std::size_t polygonSize) const {
+    weights.assign(polygonSize, 0.0);
+    const auto i = static_cast<std::size_t>(triangle) + 1;
+    if (i + 1 >= polygonSize)
+        return; // not one of this polygon's fan triangles: no weight to place
+    weights[0] = b0;
+    weights[i] = b1;
+    weights[i + 1] = b2;
+}
+
 std::vector<UVTexel> rasterizeUVLayout(const Mesh &mesh, int size) {
     std::vector<int> owner(static_cast<size_t>(size) * static_cast<size_t>(size), -1);
     std::vector<UVTexel> texels;
+    // Room for about as many texels as the layout covers, so that millions
+    // of them are not moved again and again as the list grows.
+    double coveredArea = 0.0;
+    for (const Polygon &poly : mesh.polygons)
+        for (size_t i = 1; i + 1 < poly.vertices.size() && poly.uvs.size() == poly.vertices.size();
+             ++i) {
+            const auto &a = poly.uvs[0], &b = poly.uvs[i], &c = poly.uvs[i + 1];
+            coveredArea += 0.5 * std::fabs(static_cast<double>((b[0] - a[0]) * (c[1] - a[1]) -
+                                                               (c[0] - a[0]) * (b[1] - a[1])));
+        }
+    const double texelCount = static_cast<double>(size) * static_cast<double>(size);
+    texels.reserve(static_cast<size_t>(std::min(1.0, coveredArea) * texelCount * 1.02) + 64);
     for (size_t p = 0; p < mesh.polygons.size(); ++p) {
         const Polygon &poly = mesh.polygons[p];
         const size_t k = poly.vertices.size();
@@ -65,17 +87,17 @@ std::vector<UVTexel> rasterizeUVLayout(const Mesh &mesh, int size) {
                     texel.x = x;
                     texel.y = y;
                     texel.polygon = static_cast<int>(p);
-                    texel.weights.assign(k, 0.0);
-                    texel.weights[corner[0]] = b0;
-                    texel.weights[corner[1]] = b1;
-                    texel.weights[corner[2]] = b2;
+                    texel.triangle = static_cast<int>(i) - 1;
+                    texel.b0 = b0;
+                    texel.b1 = b1;
+                    texel.b2 = b2;
                     int &slot = owner[static_cast<size_t>(y) * static_cast<size_t>(size) +
                                       static_cast<size_t>(x)];
                     if (slot >= 0)
-                        texels[static_cast<size_t>(slot)] = std::move(texel);
+                        texels[static_cast<size_t>(slot)] = texel;
                     else {
                         slot = static_cast<int>(texels.size());
-                        texels.push_back(std::move(texel));
+                        texels.push_back(texel);
                     }
                 }
         }

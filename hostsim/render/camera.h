@@ -27,11 +27,19 @@ private:
     int width_, height_;
 };
 
-// A texel covered by a polygon of the UV layout.
+// A texel covered by a polygon of the UV layout: the texel centre's
+// barycentric coordinates in one fan triangle of the polygon (vertices 0,
+// triangle + 1 and triangle + 2). Kept without a list of its own, since a
+// large map has millions of them.
 struct UVTexel {
     int x = 0, y = 0;
     int polygon = -1;
-    std::vector<double> weights; // one per vertex of the polygon
+    int triangle = 0;
+    double b0 = 0, b1 = 0, b2 = 0;
+
+    // The weights on the polygon's vertices, one per vertex (in place, so a
+    // loop over texels reuses one list).
+    void weightsInto(std::vector<double> &weights, std::size_t polygonSize) const;
 };
 
 // Every texel of a size x size map whose centre lies in a polygon of the

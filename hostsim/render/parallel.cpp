@@ -1,5 +1,7 @@
 #include "hostsim/render/parallel.h"
 
+#include "hostsim/render/thread_limit.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -35,7 +37,10 @@ void parallelChunks(std::size_t count, std::size_t grain, int threads,
     });
 #else
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers = threads > 0 ? static_cast<std::size_t>(threads) : hardware;
+    const int limit = threadLimit();
+    const std::size_t workers = threads > 0 ? static_cast<std::size_t>(threads)
+                                : limit > 0 ? static_cast<std::size_t>(limit)
+                                            : hardware;
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
     std::mutex failureMutex;

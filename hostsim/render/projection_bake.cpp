@@ -127,10 +127,12 @@ RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
         TexelRay ray;
         if (withCage) {
             const Polygon &poly = lowMesh.polygons[static_cast<size_t>(texel.polygon)];
+            thread_local std::vector<double> weights; // one list per thread, not per texel
+            texel.weightsInto(weights, poly.vertices.size());
             Vec3 c{0, 0, 0};
             for (size_t i = 0; i < poly.vertices.size(); ++i)
                 for (size_t k = 0; k < 3; ++k)
-                    c[k] += texel.weights[i] * cageWorld[static_cast<size_t>(poly.vertices[i])][k];
+                    c[k] += weights[i] * cageWorld[static_cast<size_t>(poly.vertices[i])][k];
             if (!cageRay(spot, c, ray))
                 return;
         } else if (!normalRay(spot, distance, ray)) {

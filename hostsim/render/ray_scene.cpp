@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "hostsim/render/thread_limit.h"
 #include "hostsim/scene/vec_math.h"
 
 namespace hostsim {
@@ -14,17 +15,26 @@ Vec3 polygonNormal(const std::vector<Vec3> &positions, const std::vector<int> &v
                         [&](size_t i) { return positions[static_cast<size_t>(vertices[i])]; });
 }
 
+namespace {
+
+// The device's configuration: as many build threads as the process may use.
+std::string deviceConfig() {
 #if defined(__SANITIZE_THREAD__)
-// The thread sanitizer cannot follow the uninstrumented TBB that Embree
-// builds its hierarchy with; building on the calling thread alone keeps
-// Embree's own memory from passing between threads it cannot see.
-constexpr const char *kDeviceConfig = "threads=1";
+    // The thread sanitizer cannot follow the uninstrumented TBB that Embree
+    // builds its hierarchy with; building on the calling thread alone keeps
+    // Embree's own memory from passing between threads it cannot see.
+    return "threads=1";
 #else
-constexpr const char *kDeviceConfig = nullptr;
+    const int limit = threadLimit();
+    return limit > 0 ? "threads=" + std::to_string(limit) : std::string();
 #endif
+}
+
+} // namespace
 
 RayScene::RayScene(Scene &scene, const Object *only) : scene_(scene), only_(only) {
-    device_ = rtcNewDevice(kDeviceConfig);
+    const std::string config = deviceConfig();
+    device_ = rtcNewDevice(config.empty() ? nullptr : config.c_str());
     if (!device_)
         throw std::runtime_error("the ray tracing device could not be created");
 }

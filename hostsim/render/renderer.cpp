@@ -22,8 +22,12 @@ namespace {
 
 constexpr int kTile = 16;
 
-// The shaders' render notifications around one render, and the gradient
-// input's per-time data for an input pass. The end runs on every way out.
+} // namespace
+
+// The shaders' render notifications around one render: init when it starts,
+// newTime for every time it renders, cleanup when it ends, on every way out.
+// An input pass tells no shader; it asks the gradient input for its per-time
+// data at every time instead and hands the data back when the time is over.
 class RenderSession {
 public:
     RenderSession(Scene &scene, const RenderSettings &settings)
@@ -36,44 +40,57 @@ public:
             const GradientInput *in = settings.input;
             if (!in || !in->funcs.paramEvaluate)
                 throw std::runtime_error("the input pass needs a gradient input");
-            if (in->funcs.paramTime)
-                inputData_ =
-                    in->funcs.paramTime(in->userData, &desc_, in->number, scene.time, scene.frame);
             return;
         }
-        const ShaderCalls &s = settings.shaders;
-        std::string error;
-        if (s.init) {
+        if (settings.shaders.init) {
             initialised_ = true;
-            error = s.init(scene, 0);
-            if (!error.empty())
-                error = "a shader's init failed: " + error;
-        }
-        if (error.empty() && s.newTime) {
-            initialised_ = true;
-            error = s.newTime(scene, scene.frame, scene.time);
-            if (!error.empty())
-                error = "a shader's newTime failed: " + error;
-        }
-        if (!error.empty()) {
-            // The destructor does not run for a constructor that throws, and
-            // shaders that were told of the render are owed their cleanup.
-            end();
-            throw std::runtime_error(error);
+            const std::string error = settings.shaders.init(scene, 0);
+            if (!error.empty()) {
+                // The destructor does not run for a constructor that throws,
+                // and shaders that were told of the render are owed their
+                // cleanup.
+                end();
+                throw std::runtime_error("a shader's init failed: " + error);
+            }
         }
     }
     ~RenderSession() { end(); }
     RenderSession(const RenderSession &) = delete;
     RenderSession &operator=(const RenderSession &) = delete;
 
+    // The scene's current time and frame become the render's.
+    void newTime() {
+        if (settings_.pass == Pass::Input) {
+            releaseInputData();
+            const GradientInput *in = settings_.input;
+            if (in->funcs.paramTime)
+                inputData_ = in->funcs.paramTime(in->userData, &desc_, in->number, scene_.time,
+                                                 scene_.frame);
+            inputTimed_ = true;
+            return;
+        }
+        if (!settings_.shaders.newTime)
+            return;
+        initialised_ = true;
+        const std::string error = settings_.shaders.newTime(scene_, scene_.frame, scene_.time);
+        if (!error.empty())
+            throw std::runtime_error("a shader's newTime failed: " + error);
+    }
+
     gParamData inputData() const { return inputData_; }
 
 private:
+    void releaseInputData() {
+        const GradientInput *in = settings_.input;
+        if (inputTimed_ && in && in->funcs.paramCleanup)
+            in->funcs.paramCleanup(&desc_, in->number, inputData_);
+        inputTimed_ = false;
+        inputData_ = nullptr;
+    }
+
     void end() {
         if (settings_.pass == Pass::Input) {
-            const GradientInput *in = settings_.input;
-            if (in && in->funcs.paramCleanup)
-                in->funcs.paramCleanup(&desc_, in->number, inputData_);
+            releaseInputData();
             return;
         }
         if (initialised_ && settings_.shaders.cleanup)
@@ -84,9 +101,12 @@ private:
     Scene &scene_;
     const RenderSettings &settings_;
     bool initialised_ = false;
+    bool inputTimed_ = false;
     gParamData inputData_ = nullptr;
     LWTxtrParamDesc desc_{};
 };
+
+namespace {
 
 // Minimum and maximum of the input values seen, merged from every thread.
 class RangeTracker {
@@ -146,37 +166,47 @@ void shadeSpot(Scene &scene, const RenderSettings &settings, const RenderSession
 
 // Grows the covered texels of a bake outwards, each new texel the mean of
 // its covered neighbours, so that filtering at island edges reads no
-// background.
-void padIslands(RenderImage &image, int passes) {
+// background. Each pass reads the image as the last pass left it and writes
+// a new one, row by row on every thread.
+void padIslands(RenderImage &image, int passes, int threads) {
+    if (passes <= 0)
+        return;
+    RenderImage next = image;
     for (int pass = 0; pass < passes; ++pass) {
-        RenderImage next = image;
-        bool grew = false;
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x) {
-                if (image.at(x, y)[3] > 0.0f)
-                    continue;
-                float sum[3] = {0, 0, 0};
-                int n = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = x + dx, ny = y + dy;
-                        if ((dx || dy) && nx >= 0 && ny >= 0 && nx < image.width &&
-                            ny < image.height && image.at(nx, ny)[3] > 0.0f) {
-                            for (int c = 0; c < 3; ++c)
-                                sum[c] += image.at(nx, ny)[c];
-                            ++n;
+        std::atomic<bool> grew{false};
+        parallelChunks(static_cast<size_t>(image.height), 16, threads, [&](size_t y0, size_t y1) {
+            bool rowsGrew = false;
+            for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
+                for (int x = 0; x < image.width; ++x) {
+                    const float *in = image.at(x, y);
+                    float *o = next.at(x, y);
+                    std::copy(in, in + 4, o);
+                    if (in[3] > 0.0f)
+                        continue;
+                    float sum[3] = {0, 0, 0};
+                    int n = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int nx = x + dx, ny = y + dy;
+                            if ((dx || dy) && nx >= 0 && ny >= 0 && nx < image.width &&
+                                ny < image.height && image.at(nx, ny)[3] > 0.0f) {
+                                for (int c = 0; c < 3; ++c)
+                                    sum[c] += image.at(nx, ny)[c];
+                                ++n;
+                            }
                         }
-                    }
-                if (!n)
-                    continue;
-                float *o = next.at(x, y);
-                for (int c = 0; c < 3; ++c)
-                    o[c] = sum[c] / static_cast<float>(n);
-                o[3] = 1.0f;
-                grew = true;
-            }
-        image = std::move(next);
-        if (!grew)
+                    if (!n)
+                        continue;
+                    for (int c = 0; c < 3; ++c)
+                        o[c] = sum[c] / static_cast<float>(n);
+                    o[3] = 1.0f;
+                    rowsGrew = true;
+                }
+            if (rowsGrew)
+                grew.store(true, std::memory_order_relaxed);
+        });
+        std::swap(image, next);
+        if (!grew.load(std::memory_order_relaxed))
             break;
     }
 }
@@ -202,14 +232,23 @@ float inputGrey(double value, const LWTxtrParamDesc &desc) {
     return static_cast<float>(std::clamp((value - desc.start) / span, 0.0, 1.0));
 }
 
-RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings &settings,
-                       InputRange *range) {
+FrameRender::FrameRender(Scene &scene, const RenderSettings &settings)
+    : scene_(scene), settings_(settings) {
     if (settings.width <= 0 || settings.height <= 0)
         throw std::runtime_error("the image size must be positive");
+    session_ = std::make_unique<RenderSession>(scene, settings_);
+}
+
+FrameRender::~FrameRender() = default;
+
+RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
+    Scene &scene = scene_;
+    const RenderSettings &settings = settings_;
     RayScene rays(scene);
     rays.update(scene.time);
     RenderState state{&rays, scene.time};
-    RenderSession session(scene, settings);
+    RenderSession &session = *session_;
+    session.newTime();
     RenderImage image(settings.width, settings.height);
     const PinholeCamera lens(camera, scene.time, settings.width, settings.height);
     RangeTracker tracker;
@@ -249,6 +288,12 @@ RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings 
     if (range)
         *range = tracker.result();
     return image;
+}
+
+RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings &settings,
+                       InputRange *range) {
+    FrameRender render(scene, settings);
+    return render.frame(camera, range);
 }
 
 RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSettings &settings,
@@ -294,16 +339,20 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
 
     RenderState state{&rays, scene.time};
     RenderSession session(scene, settings);
+    session.newTime();
     RenderImage image(size, size);
     RangeTracker tracker;
     ProgressBar bar("bake", static_cast<long>(texels.size()), settings.progress);
     parallelChunks(texels.size(), 256, settings.threads, [&](size_t begin, size_t end) {
         const CurrentRender current(&state);
+        // One request per chunk, so that its weight list is allocated once
+        // and not once per texel on every thread at the same time.
+        SpotRequest request;
         for (size_t i = begin; i != end; ++i) {
             const UVTexel &t = texels[i];
-            SpotRequest request;
             request.polygon = t.polygon;
-            request.vertexWeights = t.weights;
+            t.weightsInto(request.vertexWeights,
+                          mesh.polygons[static_cast<size_t>(t.polygon)].vertices.size());
             request.spotSize = texelSize[static_cast<size_t>(t.polygon)];
             request.sx = t.x;
             request.sy = t.y;
@@ -324,7 +373,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
         }
         bar.advance(static_cast<long>(end - begin));
     });
-    padIslands(image, settings.padding);
+    padIslands(image, settings.padding, settings.threads);
     if (range)
         *range = tracker.result();
     return image;

@@ -6,6 +6,7 @@
 #define HOSTSIM_RENDER_RENDERER_H
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,8 +78,32 @@ struct InputRange {
     long spots = 0;
 };
 
-// Renders the scene through a camera at the scene's time. Throws
-// std::runtime_error when a shader's init or newTime reports an error.
+class RenderSession;
+
+// A render of one frame or of many, as a host runs one: the shaders' init
+// when it is made, and their cleanup when it goes, also when a frame fails.
+// Each frame is one host time: frame() tells the shaders the scene's current
+// time and frame through newTime (which reaches the textures and the
+// per-time data of their gradient inputs), then renders through the camera.
+// Pose the scene for the frame before calling it. Throws std::runtime_error
+// when a shader's init or newTime reports an error.
+class FrameRender {
+public:
+    FrameRender(Scene &scene, const RenderSettings &settings);
+    ~FrameRender();
+    FrameRender(const FrameRender &) = delete;
+    FrameRender &operator=(const FrameRender &) = delete;
+
+    RenderImage frame(const Camera &camera, InputRange *range = nullptr);
+
+private:
+    Scene &scene_;
+    RenderSettings settings_;
+    std::unique_ptr<RenderSession> session_;
+};
+
+// Renders the scene through a camera at the scene's time: a FrameRender of
+// one frame.
 RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings &settings,
                        InputRange *range = nullptr);
 

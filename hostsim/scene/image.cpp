@@ -2,18 +2,64 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include <OpenImageIO/imageio.h>
 
+#include "hostsim/scene/memory_size.h"
+
 namespace hostsim {
 
+namespace {
+
+// The scale OpenImageIO applies when it reads integer samples as floats, so
+// that an image kept at its depth looks up exactly the values it would have
+// read as floats.
+template <typename T> float scaled(T v) {
+    return static_cast<float>(v) * (1.0f / static_cast<float>(std::numeric_limits<T>::max()));
+}
+
+template <typename T>
+std::array<float, 4> lookUp(const std::vector<T> &samples, size_t first,
+                            const std::array<int, 4> &channel) {
+    std::array<float, 4> out{0, 0, 0, 1.0f};
+    for (int c = 0; c < 4; ++c)
+        if (channel[c] >= 0) {
+            const T v = samples[first + static_cast<size_t>(channel[c])];
+            if constexpr (std::is_same_v<T, float>)
+                out[c] = v;
+            else
+                out[c] = scaled(v);
+        }
+    return out;
+}
+
+} // namespace
+
+std::uint64_t Image::sampleBytes() const {
+    return pixels.size() * sizeof(float) + pixels8.size() + pixels16.size() * 2;
+}
+
 std::array<float, 4> Image::pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height ||
-        pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+    if (x < 0 || y < 0 || x >= width || y >= height || channels <= 0)
         return {0, 0, 0, 0};
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 4;
-    return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    const size_t n = static_cast<size_t>(channels);
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * n;
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + x) * n;
+    for (int c : rgbaChannel)
+        if (c >= channels)
+            return {0, 0, 0, 0};
+    if (pixels8.size() >= count)
+        return lookUp(pixels8, i, rgbaChannel);
+    if (pixels16.size() >= count)
+        return lookUp(pixels16, i, rgbaChannel);
+    if (pixels.size() >= count)
+        return lookUp(pixels, i, rgbaChannel);
+    return {0, 0, 0, 0};
 }
 
 namespace {
@@ -81,21 +127,54 @@ std::string imageNameForFile(const std::string &filename) {
     return base;
 }
 
-bool readImageFile(const std::string &filename, Image &image) {
+namespace {
+
+bool refuse(std::string *why, const std::string &what) {
+    if (why)
+        *why = what;
+    return false;
+}
+
+// Whether a PNG's compressed data could hold the pixels its header claims:
+// deflate packs at most 1032 bytes into one, and every row holds a filter
+// byte and at least one bit per pixel. A header that claims more is refused
+// before a buffer for it is made.
+bool pngCouldHold(std::uint64_t fileSize, int width, int height) {
+    const std::uint64_t rowBytes = 1 + (static_cast<std::uint64_t>(width) + 7) / 8;
+    return fileSize * 1032 + 1024 >= rowBytes * static_cast<std::uint64_t>(height);
+}
+
+} // namespace
+
+bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxBytes,
+                   std::string *why, bool *tooLarge) {
+    if (tooLarge)
+        *tooLarge = false;
     if (filename.empty())
-        return false;
+        return refuse(why, "has no name");
     // Only regular files: a scene (or a damaged one) may name a device or a
     // pipe, whose reading could block or never end.
     struct stat st {};
-    if (stat(filename.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    if (stat(filename.c_str(), &st) != 0)
+        return refuse(why, errno == ENOENT
+                               ? std::string("does not exist")
+                               : std::string("cannot be opened (") + std::strerror(errno) + ")");
+    if (S_ISDIR(st.st_mode))
+        return refuse(why, "is a folder, not a file");
+    if (!S_ISREG(st.st_mode))
+        return refuse(why, "is not a regular file");
     // Colours are kept as stored (not multiplied by alpha): layers composite
     // a texel's colour by its alpha themselves.
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
     auto in = OIIO::ImageInput::open(filename, &config);
-    if (!in)
-        return false;
+    if (!in) {
+        std::string error = OIIO::geterror();
+        while (!error.empty() && error.back() == '\n')
+            error.pop_back();
+        return refuse(why, "is not an image that can be read" +
+                               (error.empty() ? std::string() : " (" + error + ")"));
+    }
     const OIIO::ImageSpec &header = in->spec();
     const int w = header.width, h = header.height;
     // Refuse sizes whose pixel buffer would be absurd for a texture; the
@@ -103,37 +182,70 @@ bool readImageFile(const std::string &filename, Image &image) {
     // channels are read (colour and alpha).
     const long long maxPixels = 1LL << 26;
     if (w <= 0 || h <= 0 || header.nchannels <= 0 || static_cast<long long>(w) * h > maxPixels)
-        return false;
+        return refuse(why, "claims " + std::to_string(w) + " x " + std::to_string(h) +
+                               " pixels, more than an image may have (2^26 pixels)");
+    if (std::string(in->format_name()) == "png" &&
+        !pngCouldHold(static_cast<std::uint64_t>(st.st_size), w, h))
+        return refuse(why, "claims " + std::to_string(w) + " x " + std::to_string(h) +
+                               " pixels, more than its " + std::to_string(st.st_size) +
+                               " bytes can hold");
     const int n = header.nchannels < 4 ? header.nchannels : 4;
-    std::vector<float> raw(static_cast<size_t>(w) * h * n);
-    if (!in->read_image(0, 0, 0, n, OIIO::TypeDesc::FLOAT, raw.data()))
-        return false;
-    in->close();
+    // Kept at the file's depth when it has 8 or 16 bits per sample.
+    const OIIO::TypeDesc::BASETYPE base =
+        header.channelformats.empty()
+            ? static_cast<OIIO::TypeDesc::BASETYPE>(header.format.basetype)
+            : OIIO::TypeDesc::UNKNOWN;
+    const OIIO::TypeDesc type = base == OIIO::TypeDesc::UINT8    ? OIIO::TypeDesc::UINT8
+                                : base == OIIO::TypeDesc::UINT16 ? OIIO::TypeDesc::UINT16
+                                                                 : OIIO::TypeDesc::FLOAT;
+    const std::uint64_t bytes = pixelBytes(w, h, static_cast<std::uint64_t>(n) * type.size());
+    if (bytes > maxBytes && tooLarge)
+        *tooLarge = true;
+    if (bytes > maxBytes)
+        return refuse(why, "needs " + formatBytes(bytes) + " for " + std::to_string(w) + " x " +
+                               std::to_string(h) + " pixels of " + std::to_string(n) +
+                               " channels, more than the " + formatBytes(maxBytes) +
+                               " left for images");
     Image out;
-    out.width = w;
-    out.height = h;
-    out.color = n >= 3;
-    out.pixels.resize(static_cast<size_t>(w) * h * 4);
+    const size_t count = static_cast<size_t>(w) * h * n;
+    bool read = false;
+    if (type == OIIO::TypeDesc::UINT8) {
+        out.pixels8.resize(count);
+        read = in->read_image(0, 0, 0, n, type, out.pixels8.data());
+    } else if (type == OIIO::TypeDesc::UINT16) {
+        out.pixels16.resize(count);
+        read = in->read_image(0, 0, 0, n, type, out.pixels16.data());
+    } else {
+        out.pixels.resize(count);
+        read = in->read_image(0, 0, 0, n, type, out.pixels.data());
+    }
+    if (!read) {
+        std::string error = in->geterror();
+        while (!error.empty() && error.back() == '\n')
+            error.pop_back();
+        return refuse(why,
+                      "cannot be decoded" + (error.empty() ? std::string() : " (" + error + ")"));
+    }
+    in->close();
     int alphaChannel = header.alpha_channel;
     if (alphaChannel < 0 || alphaChannel >= n || (n >= 3 && alphaChannel < 3))
         alphaChannel = n == 2 ? 1 : (n == 4 ? 3 : -1);
-    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
-        const float *src = &raw[i * n];
-        float *dst = &out.pixels[i * 4];
-        if (n >= 3) {
-            dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
-        } else {
-            dst[0] = dst[1] = dst[2] = src[0];
-        }
-        dst[3] = alphaChannel >= 0 ? src[alphaChannel] : 1.0f;
-    }
-    image.width = out.width;
-    image.height = out.height;
-    image.color = out.color;
+    image.width = w;
+    image.height = h;
+    image.color = n >= 3;
+    image.channels = n;
+    image.rgbaChannel = n >= 3 ? std::array<int, 4>{0, 1, 2, alphaChannel}
+                               : std::array<int, 4>{0, 0, 0, alphaChannel};
     image.pixels = std::move(out.pixels);
+    image.pixels8 = std::move(out.pixels8);
+    image.pixels16 = std::move(out.pixels16);
     image.filename = filename;
     image.name = imageNameForFile(filename);
     return true;
+}
+
+bool readImageFile(const std::string &filename, Image &image) {
+    return readImageFile(filename, image, std::numeric_limits<std::uint64_t>::max());
 }
 
 } // namespace hostsim

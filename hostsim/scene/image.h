@@ -1,11 +1,14 @@
 // Images of the stand-in host's image list: a name, the file they came from
-// and their pixels as RGBA floats, row 0 at the top. Values are the file's
-// own, with no colour conversion (a normal map must come back as stored),
-// and colour is not multiplied by alpha.
+// and their pixels, row 0 at the top, looked up as RGBA floats. Values are
+// the file's own, with no colour conversion (a normal map must come back as
+// stored), and colour is not multiplied by alpha. A file of 8 or 16 bits per
+// sample is kept at that depth and with its own channels, so that an image
+// costs in memory what its file holds, not four floats per pixel.
 #ifndef HOSTSIM_SCENE_IMAGE_H
 #define HOSTSIM_SCENE_IMAGE_H
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,8 +24,19 @@ struct Image : ParamRecord {
     std::string filename;
     int width = 0;
     int height = 0;
-    bool color = true;         // false for single-channel (grey) images
-    std::vector<float> pixels; // width * height * 4, RGBA
+    bool color = true; // false for single-channel (grey) images
+    // The samples, `channels` per pixel, in one of the three vectors:
+    // floats (images made in memory are RGBA floats), or 8- or 16-bit
+    // values of a file, read as value / 255 or value / 65535.
+    int channels = 4;
+    std::vector<float> pixels;
+    std::vector<std::uint8_t> pixels8;
+    std::vector<std::uint16_t> pixels16;
+    // The channel that gives red, green, blue and alpha; -1: alpha is 1.
+    std::array<int, 4> rgbaChannel{0, 1, 2, 3};
+
+    // The bytes the samples take.
+    std::uint64_t sampleBytes() const;
 
     std::array<float, 4> pixel(int x, int y) const; // zero outside the image
     // Bilinear lookup at (u, v); u runs left to right, v bottom to top, one
@@ -32,7 +46,13 @@ struct Image : ParamRecord {
 };
 
 // Reads a file with OpenImageIO into an image named after the file's base
-// name without extension. False (and the image untouched) when it cannot be read.
+// name without extension. Only a regular file is read, and only when its
+// samples fit in `maxBytes` (checked from the file's header before any
+// decoding). False (and the image untouched) when it cannot be read; `why`
+// then says why, in words that follow the file's name, and `tooLarge` is set
+// when it is only for `maxBytes`.
+bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxBytes,
+                   std::string *why = nullptr, bool *tooLarge = nullptr);
 bool readImageFile(const std::string &filename, Image &image);
 
 // The name a loaded file gets: its base name without the extension.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "hostsim/host.h"
+#include "hostsim/scene/memory_size.h"
 
 namespace hostsim {
 
@@ -529,17 +530,30 @@ Image *ParamWorld::imageByFilename(const std::string &filename) const {
     return nullptr;
 }
 
-Image *ParamWorld::loadImage(const std::string &filename) {
+Image *ParamWorld::loadImage(const std::string &filename, std::string *why) {
     if (Image *known = imageByFilename(filename))
         return known;
     Image read;
-    if (!readImageFile(filename, read))
+    const std::uint64_t left = imageBudget_ > imageBytes_ ? imageBudget_ - imageBytes_ : 0;
+    std::string reason;
+    bool tooLarge = false;
+    if (!readImageFile(filename, read, left, &reason, &tooLarge)) {
+        if (why)
+            *why = tooLarge ? reason + " (of a budget of " + formatBytes(imageBudget_) +
+                                  ", which --max-memory sets)"
+                            : reason;
         return nullptr;
+    }
+    imageBytes_ += read.sampleBytes();
     Image *img = addImage(read.name, filename);
     img->width = read.width;
     img->height = read.height;
     img->color = read.color;
+    img->channels = read.channels;
+    img->rgbaChannel = read.rgbaChannel;
     img->pixels = std::move(read.pixels);
+    img->pixels8 = std::move(read.pixels8);
+    img->pixels16 = std::move(read.pixels16);
     return img;
 }
 

@@ -12,6 +12,7 @@
 #ifndef HOSTSIM_SCENE_PARAM_WORLD_H
 #define HOSTSIM_SCENE_PARAM_WORLD_H
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,9 @@
 #include "hostsim/scene/vparam.h"
 
 namespace hostsim {
+
+// What the images that a scene loads may take together, unless set.
+constexpr std::uint64_t kDefaultImageBudget = std::uint64_t(4) << 30;
 
 class ParamWorld {
 public:
@@ -86,7 +90,12 @@ public:
 
     // ---- images
     Image *addImage(const std::string &name, const std::string &filename);
-    Image *loadImage(const std::string &filename); // null when it cannot be read
+    // Null when it cannot be read; `why` then says why, in words that
+    // follow the file's name. Loaded images share a memory budget.
+    Image *loadImage(const std::string &filename, std::string *why = nullptr);
+    void setImageBudget(std::uint64_t bytes) { imageBudget_ = bytes; }
+    std::uint64_t imageBudget() const { return imageBudget_; }
+    std::uint64_t imageBytes() const { return imageBytes_; }
     const std::vector<Image *> &images() const { return images_; }
     Image *imageByFilename(const std::string &filename) const;
 
@@ -114,6 +123,8 @@ private:
     std::unordered_map<const void *, std::unique_ptr<ParamRecord>> records_;
     std::vector<ChannelGroup *> topGroups_;
     std::vector<Image *> images_;
+    std::uint64_t imageBudget_ = kDefaultImageBudget;
+    std::uint64_t imageBytes_ = 0;
     std::vector<Texture *> textures_;
     std::mutex listMutex_;
     std::map<std::string, std::vector<LWSurfaceID>> surfaceLists_;

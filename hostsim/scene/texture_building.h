@@ -38,7 +38,7 @@ Image *makeImage(Scene &scene, const std::string &name, int width, int height,
 // An image read from a file (any format OpenImageIO reads), named after the
 // file; the one already listed when the same file was loaded before. Null
 // when the file cannot be read.
-Image *loadImageFile(Scene &scene, const std::string &filename);
+Image *loadImageFile(Scene &scene, const std::string &filename, std::string *why = nullptr);
 
 // ---- parameters
 

@@ -56,13 +56,15 @@ TEST(CliBake, SphereMapHoldsObjectSpaceNormals) {
         ASSERT_EQ(map.channels, 4);
 
         double worst = 0.0;
+        std::vector<double> weights;
         for (const hostsim::UVTexel &t : texels) {
             const auto &poly = sphere.polygons[static_cast<size_t>(t.polygon)];
+            t.weightsInto(weights, poly.vertices.size());
             hostsim::Vec3 p{0, 0, 0};
             for (size_t i = 0; i < poly.vertices.size(); ++i)
                 for (int k = 0; k < 3; ++k)
-                    p[k] += t.weights[i] *
-                            sphere.basePositions[static_cast<size_t>(poly.vertices[i])][k];
+                    p[k] +=
+                        weights[i] * sphere.basePositions[static_cast<size_t>(poly.vertices[i])][k];
             const float *texel = map.at(t.x, t.y);
             ASSERT_EQ(texel[3], 1.0f) << "texel " << t.x << "," << t.y << " not baked";
             worst = std::max(worst, angleBetween(decodeColour(texel), p));

@@ -117,6 +117,31 @@ TEST(CliErrors, EachBadInputSaysWhatAndWhere) {
          {"render", "SCENE", "-o", "no/such/dir/out.png"},
          3,
          "no/such/dir/out.png"},
+        {"frame range into one name",
+         sceneWith(""),
+         {"render", "SCENE", "--frames", "0-3", "-o", "OUT"},
+         1,
+         "needs one run of '#' for the frame number"},
+        {"frame range backwards",
+         sceneWith(""),
+         {"render", "SCENE", "--frames", "3-1", "-o", "f_#.png"},
+         1,
+         "--frames 3-1: the last frame comes before the first"},
+        {"preview without frames",
+         sceneWith(""),
+         {"render", "SCENE", "--preview", "p.gif", "-o", "OUT"},
+         1,
+         "--preview and --sheet belong to --frames"},
+        {"preview not a GIF",
+         sceneWith(""),
+         {"render", "SCENE", "--frames", "0-1", "--preview", "p.png", "-o", "f_#.png"},
+         1,
+         "the animated preview is a GIF image"},
+        {"keyed number out of range",
+         sceneWith(R"(, "scale": [1, [ { "frame": 0, "value": 1 }, { "frame": 9, "value": -1 } ], 1])"),
+         {"render", "SCENE", "--frames", "0-1", "-o", "f_#.png"},
+         1,
+         "objects[0].scale[1][1].value: must be between"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +163,7 @@ TEST(CliErrors, EachBadInputSaysWhatAndWhere) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("ondle-render: "), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir / "out.png"));
+        EXPECT_FALSE(fs::exists(dir / "f_0.png"));
         // Nothing half-written is left beside the output either.
         for (const auto &entry : fs::directory_iterator(dir.path()))
             EXPECT_EQ(entry.path().filename().string().rfind(".tmp-", 0), std::string::npos);

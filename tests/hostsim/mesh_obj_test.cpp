@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/meshinfo.h"
@@ -99,14 +100,35 @@ TEST_F(ObjFiles, RefusesBadFilesNamingThem) {
         std::string text;
         const char *message;
     };
+    // Each finding names the line and the value as written.
     const std::vector<Case> cases = {
-        {"out_of_range.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n", "refers to vertex 9"},
-        {"behind_start.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -4\n", "refers to vertex"},
-        {"zero_index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 0\n", "line 4"},
+        {"out_of_range.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n",
+         "line 4: face refers to vertex 9, but the file has 3"},
+        {"behind_start.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 -2 -99\n",
+         "line 4: face refers to vertex -99, but only 3 come before it"},
+        {"zero_index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 0\n",
+         "line 4: face refers to vertex 0, but indices start at 1"},
+        {"word_index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x\n",
+         "line 4: face index \"x\" is not a whole number"},
         {"uv_out_of_range.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/2 3/1\n",
-         "texture coordinate or normal"},
-        {"infinite.obj", "v 1e999 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "not a finite number"},
+         "line 5: face refers to texture coordinate 2, but the file has 1"},
+        {"normal_out_of_range.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//-2\n",
+         "line 5: face refers to normal -2, but only 1 come before it"},
+        {"infinite.obj", "v 1e999 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+         "line 1: vertex value \"1e999\" is not a finite number"},
+        {"beyond_float.obj", "v 1e39 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+         "line 1: vertex value \"1e39\" is not a finite number"},
+        {"word_coordinate.obj", "# a comment\nv abc 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+         "line 2: vertex value \"abc\" is not a finite number"},
+        {"nan_coordinate.obj", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+         "line 1: vertex value \"nan\" is not a finite number"},
+        {"nan_uv.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt inf 1\nf 1/1 2/2 3/1\n",
+         "line 5: texture coordinate value \"inf\" is not a finite number"},
+        {"bad_normal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1x\nf 1//1 2//1 3//1\n",
+         "line 4: normal value \"1x\" is not a finite number"},
         {"no_faces.obj", "v 0 0 0\nv 1 0 0\n", "has no faces"},
+        {"only_short_faces.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\nf 3\n",
+         "has no faces of three or more vertices (2 of one or two, the first on line 4)"},
         {"binary.obj",
          std::string("\x7f"
                      "ELF\x01\x02\x00\xff\xfe",
@@ -131,7 +153,30 @@ TEST_F(ObjFiles, RefusesBadFilesNamingThem) {
         ADD_FAILURE() << "loaded a missing file";
     } catch (const std::runtime_error &e) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr(missing));
-        EXPECT_THAT(e.what(), ::testing::HasSubstr("cannot be opened"));
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("does not exist"));
+    }
+}
+
+// Only regular files are read: a pipe would block the read forever and a
+// device such as /dev/zero would be read until memory runs out.
+TEST_F(ObjFiles, ReadsOnlyRegularFiles) {
+    const std::string fifo = (dir / "pipe.obj").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = (dir / "folder.obj").string();
+    fs::create_directories(folder);
+    const std::pair<std::string, const char *> cases[] = {
+        {folder, "is a folder, not a file"},
+        {fifo, "is a named pipe, not a regular file"},
+        {"/dev/zero", "is a device, not a regular file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        try {
+            loadObjMesh(c.first);
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error &e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("'" + c.first + "': " + c.second));
+        }
     }
 }
 

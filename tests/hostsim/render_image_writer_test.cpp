@@ -4,7 +4,11 @@
 
 #include <OpenImageIO/imageio.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "hostsim/io/image_writer.h"
 
@@ -98,4 +102,58 @@ TEST(RenderImageWriter, FailuresLeaveNoFile) {
     EXPECT_EQ(depthByName("16"), SampleDepth::Uint16);
     EXPECT_EQ(depthByName("float"), SampleDepth::Float);
     EXPECT_EQ(depthByName("12"), std::nullopt);
+}
+
+// PNG compression changes the file, never the pixels: both settings give
+// exactly the samples OpenImageIO makes when it is handed the clamped floats
+// itself (the way these files were written before the samples were
+// converted up front), on a map large enough to be split among threads.
+TEST(RenderImageWriter, PngSamplesMatchOpenImageIOsOwnConversionAtEveryCompression) {
+    RenderImage img(67, 131);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            float *p = img.at(x, y);
+            p[0] = static_cast<float>(x * 977 + y * 131) / 61000.0f; // every step of 16 bits
+            p[1] = std::sin(static_cast<float>(x + y)) * 0.6f + 0.5f;
+            p[2] = (x % 7) * 0.3f - 0.4f; // below 0 and above 1 too
+            p[3] = (x + y) % 3 ? 1.0f : 0.0f;
+        }
+    Scratch s;
+    for (const auto depth : {SampleDepth::Uint8, SampleDepth::Uint16}) {
+        const OIIO::TypeDesc type =
+            depth == SampleDepth::Uint8 ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::UINT16;
+        // The reference: floats clamped, converted and written by OpenImageIO.
+        const std::string reference = (s.dir / "reference.png").string();
+        std::vector<float> clamped = img.pixels;
+        for (float &v : clamped)
+            v = std::clamp(v, 0.0f, 1.0f);
+        {
+            auto out = OIIO::ImageOutput::create(reference);
+            OIIO::ImageSpec spec(img.width, img.height, 4, type);
+            spec.alpha_channel = 3;
+            ASSERT_TRUE(out->open(reference, spec));
+            ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, clamped.data()));
+            ASSERT_TRUE(out->close());
+        }
+        const auto samples = [&](const std::string &path) {
+            auto in = OIIO::ImageInput::open(path);
+            EXPECT_TRUE(in);
+            std::vector<std::uint16_t> v(img.pixels.size());
+            if (in) {
+                EXPECT_TRUE(in->read_image(0, 0, 0, 4, OIIO::TypeDesc::UINT16, v.data()));
+            }
+            return v;
+        };
+        const auto expected = samples(reference);
+        std::uintmax_t sizes[2] = {0, 0};
+        int i = 0;
+        for (const auto png : {PngCompression::Fast, PngCompression::Smallest}) {
+            SCOPED_TRACE(i);
+            const std::string path = (s.dir / "map.png").string();
+            writeImage(path, img, depth, png);
+            EXPECT_EQ(samples(path), expected);
+            sizes[i++] = fs::file_size(path);
+        }
+        EXPECT_LE(sizes[1], sizes[0]) << "smallest is at most the fast file's size";
+    }
 }

@@ -3,7 +3,10 @@
 // message of each mistake.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
 
 #include "host/services.h"
 #include "hostsim/io/json_scene.h"
@@ -133,6 +136,27 @@ TEST(RenderJsonScene, EachMistakeNamesTheFileAndThePlace) {
         {R"({ "images": [ { "name": "m", "file": "a.png" }, { "name": "m", "file": "b.png" } ] })",
          "images[1].name: another image has the name \"m\""},
         {R"({ "time": 1e999 })", "bad JSON"},
+        {R"({ "fps": 0 })", "fps: must be between"},
+        {R"({ "objects": [ { "name": "A", "mesh": "a.obj", "position": [0, [], 0] } ] })",
+         "objects[0].position[1]: a list of keys needs at least one key"},
+        {R"({ "objects": [ { "name": "A", "mesh": "a.obj", "position": [0, [ { "frame": 1 } ], 0] } ] })",
+         "objects[0].position[1][0]: a key needs \"frame\" and \"value\""},
+        {R"({ "objects": [ { "name": "A", "mesh": "a.obj", "scale": [1, [ { "frame": 0, "value": 0 } ], 1] } ] })",
+         "objects[0].scale[1][0].value: must be between 1e-09"},
+        {R"({ "lights": [ { "intensity": [ { "frame": 4, "value": 1 }, { "frame": 4, "value": 2 } ] } ] })",
+         "lights[0].intensity[1].frame: keys must be in increasing frame order"},
+        {R"({ "lights": [ { "intensity": [ { "frame": 0, "value": 1, "ease": 2 } ] } ] })",
+         "lights[0].intensity[0].ease: unknown key"},
+        {R"({ "lights": [ { "intensity": [ 3 ] } ] })", "lights[0].intensity[0]: must be an object"},
+        // A key given twice would otherwise keep one of the two silently.
+        {R"({ "time": 1, "frame": 2, "time": 3 })", "f.json: time: the key appears twice"},
+        {R"({ "camera": { "fov": 30, "width": 8, "fov": 50 } })",
+         "f.json: camera.fov: the key appears twice"},
+        {R"({ "lights": [ {}, [1, [2]], { "name": "a", "name": "b" } ] })",
+         "f.json: lights[2].name: the key appears twice"},
+        {"{ " + obj +
+             R"(, "surfaces": [ { "name": "S", "object": "A", "shaders": [ { "server": "X" }, { "server": "X", "layers": [ { "type": "constant", "opacity": 1, "opacity": 0 } ] } ] } ] })",
+         "f.json: surfaces[0].shaders[1].layers[0].opacity: the key appears twice"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -146,4 +170,30 @@ TEST(RenderJsonScene, EachMistakeNamesTheFileAndThePlace) {
         }
     }
     EXPECT_THROW(parseSceneFile("/nonexistent/scene.json"), SceneFileError);
+}
+
+// A scene file must be a regular file: a folder is not "bad JSON", and a pipe
+// or a device would block the read or never end it.
+TEST(RenderJsonScene, ReadsOnlyRegularFiles) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ondle-scene-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    const std::string fifo = (dir / "pipe.json").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, const char *> cases[] = {
+        {dir.string(), "cannot open the scene file: it is a folder, not a file"},
+        {fifo, "cannot open the scene file: it is a named pipe, not a regular file"},
+        {"/dev/urandom", "cannot open the scene file: it is a device, not a regular file"},
+        {(dir / "absent.json").string(), "cannot open the scene file: it does not exist"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        try {
+            parseSceneFile(c.first);
+            ADD_FAILURE() << "accepted";
+        } catch (const SceneFileError &e) {
+            EXPECT_EQ(std::string(e.what()), c.first + ": " + c.second);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }

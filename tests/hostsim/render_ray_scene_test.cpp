@@ -116,15 +116,17 @@ TEST(RenderUVLayout, EveryTexelCentreOnceWithWeightsThatRebuildItsUV) {
         const std::vector<UVTexel> texels = rasterizeUVLayout(mesh, c.size);
         EXPECT_EQ(texels.size(), c.texels);
         std::set<std::pair<int, int>> seen;
+        std::vector<double> weights;
         for (const UVTexel &t : texels) {
             EXPECT_TRUE(seen.insert({t.x, t.y}).second) << "texel twice";
             ASSERT_EQ(t.polygon, 0);
+            t.weightsInto(weights, 4);
             double u = 0, v = 0, sum = 0;
             for (size_t i = 0; i < 4; ++i) {
-                EXPECT_GE(t.weights[i], -1e-9);
-                u += t.weights[i] * c.uvs[i][0];
-                v += t.weights[i] * c.uvs[i][1];
-                sum += t.weights[i];
+                EXPECT_GE(weights[i], -1e-9);
+                u += weights[i] * c.uvs[i][0];
+                v += weights[i] * c.uvs[i][1];
+                sum += weights[i];
             }
             EXPECT_NEAR(sum, 1.0, 1e-9);
             // Row 0 is the top of the map: v = 1.

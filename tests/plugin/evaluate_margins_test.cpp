@@ -68,7 +68,7 @@ bool shadeLockFree() {
 
 } // namespace
 
-class EvaluateAudit : public ::testing::Test {
+class EvaluateMargins : public ::testing::Test {
 protected:
     hostsim::Host host;
     LWInstanceFuncs inst{};
@@ -127,7 +127,7 @@ protected:
     }
 };
 
-TEST_F(EvaluateAudit, SmoothedNormalWithoutMeshInfoLeavesTheSpotAsTheHostMadeIt) {
+TEST_F(EvaluateMargins, SmoothedNormalWithoutMeshInfoLeavesTheSpotAsTheHostMadeIt) {
     // Requests: 1 the evaluation's own, 2 the rest-pose smoothing, 3 the
     // deformed-pose smoothing.
     struct Case {
@@ -150,7 +150,7 @@ TEST_F(EvaluateAudit, SmoothedNormalWithoutMeshInfoLeavesTheSpotAsTheHostMadeIt)
     }
 }
 
-TEST_F(EvaluateAudit, CacheBuildOutOfMemoryLeavesTheSpotAndTheNextOneBuildsAgain) {
+TEST_F(EvaluateMargins, CacheBuildOutOfMemoryLeavesTheSpotAndTheNextOneBuildsAgain) {
     failBuild = true;
     EXPECT_FALSE(shadeChanges());
     EXPECT_EQ(requests, 2) << "the deformed-pose request is not made";

@@ -77,7 +77,7 @@ Vector3 referenceSmoothedNormal(const FakeMesh &mesh, const LWShaderAccess &acce
 
 } // namespace
 
-TEST(SmoothedNormalAudit, MatchesThePlainRuleOnRandomCrowdedMeshes) {
+TEST(SmoothedNormalReference, MatchesThePlainRuleOnRandomCrowdedMeshes) {
     std::mt19937 rng(2024);
     std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
     std::uniform_real_distribution<double> angles(0.0, 3.2);

@@ -1,0 +1,58 @@
+// What a person looks at after rendering a frame range: an animated preview
+// (a GIF that plays the frames at the scene's rate, where this build of
+// OpenImageIO writes GIF) and a contact sheet (the frames scaled down in
+// rows of up to six, the first at the top left). Both collect the frames as
+// they are rendered and are written, whole or not at all, by finish().
+#ifndef HOSTSIM_IO_FRAME_PREVIEW_H
+#define HOSTSIM_IO_FRAME_PREVIEW_H
+
+#include <OpenImageIO/filesystem.h>
+#include <OpenImageIO/imageio.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostsim/render/renderer.h"
+
+namespace hostsim {
+
+// Whether this OpenImageIO writes GIF images with more than one frame.
+bool animatedGifWritable();
+
+class AnimatedPreview {
+public:
+    // Throws ImageWriteError when `path` is not a .gif name or GIF cannot
+    // be written here.
+    AnimatedPreview(std::string path, double fps);
+    ~AnimatedPreview();
+    AnimatedPreview(const AnimatedPreview &) = delete;
+    AnimatedPreview &operator=(const AnimatedPreview &) = delete;
+
+    // Every frame must have the first frame's size.
+    void add(const RenderImage &frame);
+    void finish(); // throws ImageWriteError; nothing to write without frames
+
+private:
+    std::string path_;
+    double fps_;
+    int width_ = 0, height_ = 0;
+    std::unique_ptr<OIIO::Filesystem::IOVecOutput> bytes_;
+    std::unique_ptr<OIIO::ImageOutput> out_;
+};
+
+class ContactSheet {
+public:
+    // Throws ImageWriteError for a name the image writer does not take.
+    explicit ContactSheet(std::string path);
+    void add(const RenderImage &frame);
+    void finish(); // throws ImageWriteError; nothing to write without frames
+
+private:
+    std::string path_;
+    std::vector<RenderImage> thumbnails_;
+};
+
+} // namespace hostsim
+
+#endif

@@ -1,0 +1,33 @@
+// One bound on every pool of threads the stand-in host runs: oneTBB's (the
+// tile loops, and Embree's hierarchy builds, which run on it), Embree's
+// device and OpenImageIO's own pool. Without it each library starts as many
+// threads as there are cores, whatever the render was asked for, and a
+// "one thread" run is not one.
+#ifndef HOSTSIM_RENDER_THREAD_LIMIT_H
+#define HOSTSIM_RENDER_THREAD_LIMIT_H
+
+#include <memory>
+
+namespace hostsim {
+
+// Holds the bound for the process while it lives (one at a time; the
+// command line makes one for the whole run). 0 leaves the libraries'
+// defaults. OpenImageIO keeps the bound after it ends.
+class ThreadLimit {
+public:
+    explicit ThreadLimit(int threads);
+    ~ThreadLimit();
+    ThreadLimit(const ThreadLimit &) = delete;
+    ThreadLimit &operator=(const ThreadLimit &) = delete;
+
+private:
+    struct Control;
+    std::unique_ptr<Control> control_;
+};
+
+// The bound in force, 0 for none: what a new Embree device is configured with.
+int threadLimit();
+
+} // namespace hostsim
+
+#endif
