@@ -2,6 +2,7 @@
 #ifndef ONDLE_BENCH_BENCH_ARGS_H
 #define ONDLE_BENCH_BENCH_ARGS_H
 
+#include <cstdlib>
 #include <cstring>
 
 namespace ondlebench {
@@ -15,6 +16,15 @@ inline bool minTimeGiven(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0)
             return true;
+    return false;
+}
+
+// True for a smoke run: a minimum time under 0.1 s given on the command
+// line. Programs then make their largest set-ups smaller.
+inline bool smokeRun(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0)
+            return std::strtod(argv[i] + 21, nullptr) < 0.1;
     return false;
 }
 
