@@ -187,7 +187,7 @@ def icosphere(levels):
     return points, faces
 
 
-def noisy_sphere(levels=6, radius=1.0, amplitude=0.04, waves=12, frequency=7.0, seed=7):
+def noisy_sphere(levels=6, radius=1.0, amplitude=0.04, waves=12, frequency=10.0, seed=7):
     """A detailed sphere of its own topology and no UVs: an icosphere whose
     points move along their normals by a smooth noise (a sum of plane waves
     in random directions), within +-amplitude of the radius."""
@@ -202,8 +202,9 @@ def noisy_sphere(levels=6, radius=1.0, amplitude=0.04, waves=12, frequency=7.0, 
     moved = []
     for p in points:
         h = sum(math.sin(sum(k[c] * p[c] for c in range(3)) + phase) for k, phase in wave_list)
-        r = radius + amplitude * h / math.sqrt(waves / 2) / 2.5
-        r = min(radius + amplitude, max(radius - amplitude, r))
+        # h / sqrt(waves / 2) has unit spread; tanh keeps the heights within
+        # the amplitude without the kinks of a clamp.
+        r = radius + amplitude * math.tanh(h / math.sqrt(waves / 2))
         moved.append(tuple(r * c for c in p))
     return moved, faces
 

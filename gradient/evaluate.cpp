@@ -7,8 +7,10 @@
 
 #include "gradient/context.h"
 #include "gradient/gradient_callbacks.h"
+#include "gradient/input_table.h"
 #include "gradient/lighting.h"
 #include "gradient/occlusion.h"
+#include "math/constants.h"
 #include "mesh/mesh_info_hold.h"
 #include "paramlib/host_services.h"
 
@@ -16,33 +18,11 @@ namespace ondle {
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
-
 // pntVGet writes every value of the selected map at a point, and only the
 // first is used. Maps of weights have one value, UV and colour maps a few; a
 // map with more than this (pntVSelect reports how many) gets a buffer of its
 // own size.
 constexpr int kVertexMapValues = 64;
-
-enum Input {
-    kBump = 1,
-    kSlope = 2,
-    kIncidenceAngle = 3,
-    kDistanceToCamera = 5,
-    kDistanceToObject = 6,
-    kXDistance = 7,
-    kYDistance = 8,
-    kZDistance = 9,
-    kWeightMap = 10,
-    kSurfaceThickness = 11,
-    kObjectXAxis = 12,
-    kObjectZAxis = 14,
-    kWorldXAxis = 15,
-    kWorldZAxis = 17,
-    kXYDistance = 18,
-    kYZDistance = 19,
-    kZXDistance = 20,
-};
 
 Vector3 lookupVector(const GradientContext &context, LWItemID item, int code, Vector3 start) {
     double v[3];
@@ -72,17 +52,17 @@ double distanceToObject(int paramNb, LWItemID picked, const LWMicropol &mp,
         origin = lookupVector(context, item, LWIP_W_POSITION, {});
     const Vector3 d = origin - Vector3::fromArray(mp.wPos);
     switch (paramNb) {
-    case kDistanceToObject:
+    case kInputDistanceToObject:
         return length(d);
-    case kXDistance:
+    case kInputXDistanceToObject:
         return std::fabs(d.x);
-    case kYDistance:
+    case kInputYDistanceToObject:
         return std::fabs(d.y);
-    case kZDistance:
+    case kInputZDistanceToObject:
         return std::fabs(d.z);
-    case kXYDistance:
+    case kInputXYDistanceToObject:
         return length({d.x, d.y, 0.0});
-    case kYZDistance:
+    case kInputYZDistanceToObject:
         return length({0.0, d.y, d.z});
     default:
         return length({d.x, 0.0, d.z});
@@ -136,7 +116,7 @@ double objectAxis(int paramNb, LWItemID picked, const LWMicropol &mp,
     // Without the item info not even the world axes are used here.
     if (!get(hostServices.itemInfo))
         return 0.0;
-    const int axis = paramNb - kObjectXAxis;
+    const int axis = paramNb - kInputObjectXAxis;
     const LWItemID item = picked ? picked : mp.objID;
     const Vector3 a =
         isSceneObject(item) ? lookupVector(context, item, LWIP_RIGHT + axis, {}) : kWorldAxes[axis];
@@ -146,29 +126,29 @@ double objectAxis(int paramNb, LWItemID picked, const LWMicropol &mp,
 double geometricInput(int paramNb, LWItemID picked, const LWMicropol &mp,
                       const GradientContext &context) {
     switch (paramNb) {
-    case kBump:
+    case kInputBump:
         return mp.bumpHeight;
-    case kSlope:
+    case kInputSlope:
         return slope(mp, context);
-    case kIncidenceAngle:
+    case kInputIncidenceAngle:
         // A linear mapping of the cosine, not an arc cosine.
         return mp.cosine * kHalfPi;
-    case kDistanceToCamera:
+    case kInputDistanceToCamera:
         return mp.rayLength;
-    case kWeightMap:
+    case kInputWeightMap:
         return weightMap(picked, mp);
-    case kSurfaceThickness:
+    case kInputSurfaceThickness:
         return surfaceThickness(mp);
     default:
         break;
     }
-    if ((paramNb >= kDistanceToObject && paramNb <= kZDistance) ||
-        (paramNb >= kXYDistance && paramNb <= kZXDistance))
+    if ((paramNb >= kInputDistanceToObject && paramNb <= kInputZDistanceToObject) ||
+        (paramNb >= kInputXYDistanceToObject && paramNb <= kInputZXDistanceToObject))
         return distanceToObject(paramNb, picked, mp, context);
-    if (paramNb >= kObjectXAxis && paramNb <= kObjectZAxis)
+    if (paramNb >= kInputObjectXAxis && paramNb <= kInputObjectZAxis)
         return objectAxis(paramNb, picked, mp, context);
-    if (paramNb >= kWorldXAxis && paramNb <= kWorldZAxis)
-        return axisAngle(kWorldAxes[paramNb - kWorldXAxis], mp);
+    if (paramNb >= kInputWorldXAxis && paramNb <= kInputWorldZAxis)
+        return axisAngle(kWorldAxes[paramNb - kInputWorldXAxis], mp);
     return 1.0;
 }
 
@@ -176,9 +156,9 @@ double evaluate(LWTxtrParamDesc *param, int paramNb, const LWMicropol &mp,
                 const GradientContext &context) {
     // A description without an item is the same as no pick.
     const LWItemID picked = param ? param->itemID : LWITEM_NULL;
-    if (paramNb == 4 || (paramNb >= 21 && paramNb <= 26))
+    if (isLightingInput(paramNb))
         return evaluateLightingInput(paramNb, picked, mp, context);
-    if (paramNb >= 27 && paramNb <= 36)
+    if (isOcclusionInput(paramNb))
         return evaluateOcclusionInput(paramNb, mp);
     return geometricInput(paramNb, picked, mp, context);
 }
@@ -188,7 +168,7 @@ double evaluate(LWTxtrParamDesc *param, int paramNb, const LWMicropol &mp,
 double evaluateGradientInput(LWTxtrParamDesc *param, int paramNb, LWMicropol *mp,
                              gParamData data) noexcept {
     // Numbers that are not ours have no input to evaluate.
-    if (paramNb < 1 || paramNb > 36)
+    if (!isGradientInput(paramNb))
         return 1.0;
     // Without a spot there is nothing to measure.
     if (!mp)

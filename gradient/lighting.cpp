@@ -3,24 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gradient/input_table.h"
+#include "math/constants.h"
 #include "paramlib/host_services.h"
 
 namespace ondle {
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kThird = 0.3333333333333333;
-
-enum Input {
-    kLightIncidence = 4,
-    kLightSpecularIncidence = 21,
-    kLightPhongIncidence = 22,
-    kGradientAmbient = 23,
-    kGradientDiffuse = 24,
-    kGradientSpecular = 25,
-    kGradientPhong = 26,
-};
 
 // The unit vector from the spot towards the picked light, or zero when the
 // light is distant and not cached.
@@ -47,9 +38,9 @@ double pickedLightInput(int paramNb, LWItemID light, const LWMicropol &mp,
     const Vector3 toLight =
         pickedLightDirection(*lightInfo, light, Vector3::fromArray(mp.wPos), context);
     switch (paramNb) {
-    case kLightIncidence:
+    case kInputLightIncidence:
         return incidenceTerm(toLight, spot.normal);
-    case kLightSpecularIncidence:
+    case kInputLightSpecularIncidence:
         return specularTerm(toLight, spot);
     default:
         return phongTerm(toLight, spot.mirror);
@@ -87,7 +78,7 @@ double lightSum(int paramNb, const LWMicropol &mp) {
     const ShadingVectors spot =
         shadingVectors(Vector3::fromArray(mp.wNorm), Vector3::fromArray(mp.ray));
     const unsigned int skipFlag =
-        paramNb == kGradientDiffuse ? LWLFL_NO_DIFFUSE : LWLFL_NO_SPECULAR;
+        paramNb == kInputGradientDiffuse ? LWLFL_NO_DIFFUSE : LWLFL_NO_SPECULAR;
 
     double sum = 0.0;
     for (LWItemID light = itemInfo->first(LWI_LIGHT, LWITEM_NULL); light;
@@ -103,10 +94,10 @@ double lightSum(int paramNb, const LWMicropol &mp) {
         const Vector3 toLight = -normalized(Vector3::fromArray(direction));
         const double intensity = lightIntensity(Vector3::fromArray(color));
         switch (paramNb) {
-        case kGradientDiffuse:
+        case kInputGradientDiffuse:
             sum += diffuseTerm(toLight, spot.normal) * intensity;
             break;
-        case kGradientSpecular:
+        case kInputGradientSpecular:
             sum += specularTerm(toLight, spot) * intensity;
             break;
         default:
@@ -151,15 +142,15 @@ double phongTerm(const Vector3 &toLight, const Vector3 &mirror) {
 double evaluateLightingInput(int paramNb, LWItemID lightID, const LWMicropol &mp,
                              const GradientContext &context) {
     switch (paramNb) {
-    case kLightIncidence:
-    case kLightSpecularIncidence:
-    case kLightPhongIncidence:
+    case kInputLightIncidence:
+    case kInputLightSpecularIncidence:
+    case kInputLightPhongIncidence:
         return pickedLightInput(paramNb, lightID, mp, context);
-    case kGradientAmbient:
+    case kInputGradientAmbient:
         return gradientAmbient(mp, context);
-    case kGradientDiffuse:
-    case kGradientSpecular:
-    case kGradientPhong:
+    case kInputGradientDiffuse:
+    case kInputGradientSpecular:
+    case kInputGradientPhong:
         return lightSum(paramNb, mp);
     default:
         return 1.0;

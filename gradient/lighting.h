@@ -30,8 +30,8 @@ double diffuseTerm(const Vector3 &toLight, const Vector3 &normal);       // max(
 double specularTerm(const Vector3 &toLight, const ShadingVectors &spot); // (N.H)^4 for N.H > 0
 double phongTerm(const Vector3 &toLight, const Vector3 &mirror);         // max(R.L, 0)
 
-// Inputs 4, 21 to 26 at a spot. lightID is the light that the user picked
-// (null for none).
+// The lighting inputs (isLightingInput: 4, 21 to 26) at a spot. lightID is the light that the user
+// picked (null for none).
 double evaluateLightingInput(int paramNb, LWItemID lightID, const LWMicropol &mp,
                              const GradientContext &context);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gradient/context.h"
+#include "gradient/input_table.h"
 
 namespace ondle {
 
@@ -18,15 +19,16 @@ constexpr OcclusionLevel kLevels[] = {
     {3, 9, false}, {6, 18, false}, {8, 24, false}, {10, 30, false}, {12, 36, false},
     {3, 9, true},  {6, 18, true},  {8, 24, true},  {10, 30, true},  {12, 36, true},
 };
-constexpr int kFirstOcclusionInput = 27;
+// One level per occlusion input, in the inputs' order.
+static_assert(sizeof kLevels / sizeof kLevels[0] ==
+              kInputHalfOcclusionVeryHigh - kInputAmbientOcclusionPreview + 1);
 
 } // namespace
 
 bool occlusionLevel(int paramNb, OcclusionLevel &level) {
-    const int index = paramNb - kFirstOcclusionInput;
-    if (index < 0 || index >= static_cast<int>(sizeof kLevels / sizeof kLevels[0]))
+    if (!isOcclusionInput(paramNb))
         return false;
-    level = kLevels[index];
+    level = kLevels[paramNb - kInputAmbientOcclusionPreview];
     return true;
 }
 

@@ -23,7 +23,8 @@ struct OcclusionLevel {
     bool lowerHalfBlocked; // half occlusion: directions below the horizontal count as hits
 };
 
-// The level of an occlusion input number (27 to 36); false for any other number.
+// The level of an occlusion input number (isOcclusionInput: 27 to 36); false
+// for any other number.
 bool occlusionLevel(int paramNb, OcclusionLevel &level);
 
 // The process-wide random state: 1 at load, advanced by every draw, never reset.

@@ -28,7 +28,7 @@ void GradientInputRegistry::registerInputs() {
         return; // no context; the next request tries again
     const LWTxtrContextID context = tf->contextCreate(gradientParamFuncs);
     textureContext.store(context, std::memory_order_relaxed);
-    for (const LWTxtrParamDesc *row = GradientInputTable; row->name; ++row)
+    for (const LWTxtrParamDesc *row = GradientInputTable.data(); row->name; ++row)
         tf->contextAddParam(context, *row);
 }
 

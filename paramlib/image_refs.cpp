@@ -11,8 +11,8 @@ namespace {
 // entries share their code; text files tell the outer block from the inner
 // ones by the token.
 const LWBlockIdent kImageIdents[] = {
-    {IREF, "ImageRef"},      {IVAL, "ImageRefValue"},     {IDAT, "ImageRefData"},
-    {IENV, "ImageEnvelope"}, {IENV, "ImageEnvelopeData"}, {0, nullptr},
+    {IREF, "ImageRef"},  {IVAL, "ImageRefValue"},     {IDAT, "ImageRefData"},
+    kImageEnvelopeIdent, {IENV, "ImageEnvelopeData"}, {0, nullptr},
 };
 const LWBlockIdent &kIrefIdent = kImageIdents[0];
 const LWBlockIdent &kIvalIdent = kImageIdents[1];
@@ -203,19 +203,23 @@ void saveImageEnvelopes(LWTextureID texture, const LWSaveState *save) {
     save->endBlk(save->writeData);
 }
 
-void loadImageEnvelopes(LWTextureID texture, const LWLoadState *load) {
+void loadEnteredImageEnvelopes(LWTextureID texture, const LWLoadState *load) {
     acquireHostServices();
     const LWEnvelopeFuncs *ef = get(hostServices.envelopeFuncs);
-    if (findImageBlock(load) == IENV) {
-        // The stored count is informative only: the texture that the host
-        // rebuilt decides which envelopes there are.
-        readImageRefValue(load);
-        forEachLayerEnvelope(texture, [&](LWEnvelopeID env) {
-            if (findImageBlock(load) == IENV)
-                ef->load(env, load);
-            load->endBlk(load->readData);
-        });
-    }
+    // The stored count is informative only: the texture that the host
+    // rebuilt decides which envelopes there are.
+    readImageRefValue(load);
+    forEachLayerEnvelope(texture, [&](LWEnvelopeID env) {
+        if (findImageBlock(load) == IENV)
+            ef->load(env, load);
+        load->endBlk(load->readData);
+    });
+}
+
+void loadImageEnvelopes(LWTextureID texture, const LWLoadState *load) {
+    acquireHostServices();
+    if (findImageBlock(load) == IENV)
+        loadEnteredImageEnvelopes(texture, load);
     load->endBlk(load->readData);
 }
 

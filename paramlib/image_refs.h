@@ -7,6 +7,7 @@
 #define ONDLE_PARAMLIB_IMAGE_REFS_H
 
 #include "host/services.h"
+#include "paramlib/block_ids.h"
 
 namespace ondle {
 
@@ -19,6 +20,11 @@ void loadImageRefs(LWTextureID texture, const LWLoadState *load);
 // an envelope, layer by layer.
 void saveImageEnvelopes(LWTextureID texture, const LWSaveState *save);
 void loadImageEnvelopes(LWTextureID texture, const LWLoadState *load);
+// The same for an IENV block that the caller's own findBlk has entered
+// already (the caller ends it), and the identifier that such a search must
+// list so that text files name the block too.
+void loadEnteredImageEnvelopes(LWTextureID texture, const LWLoadState *load);
+inline constexpr LWBlockIdent kImageEnvelopeIdent{IENV, "ImageEnvelope"};
 
 // IDAT: version, flag, name and the host's own record of the image.
 void saveImageData(const LWSaveState *save, LWImageID image);

@@ -25,11 +25,11 @@ void saveEnvelope(const LWEnvelopeFuncs *ef, LWEnvelopeID env, const LWSaveState
     save->endBlk(save->writeData);
 }
 
-void loadEnvelope(const LWEnvelopeFuncs *ef, LWEnvelopeID env, const LWLoadState *load) {
-    if (load->findBlk(load->readData, kParamList) == VENV)
-        ef->load(env, load);
-    load->endBlk(load->readData);
-}
+// The envelope searches also name the image-envelope block that follows the
+// envelopes of a textured parameter: findBlk enters whatever block comes
+// next, so when the host's load gives more envelope slots than were saved,
+// the search for the first missing one enters that block.
+const LWBlockIdent kEnvelopeList[] = {kVprmIdent, kVenvIdent, kImageEnvelopeIdent, {0, nullptr}};
 
 // Slot 0 alone, or slots 1 and 2 together: the envelopes of a one-component
 // parameter, or the other two of a colour.
@@ -40,6 +40,38 @@ template <class F> void forEachSavedSlot(LWEnvelopeID (&slots)[3], F &&visit) {
         visit(slots[1]);
         visit(slots[2]);
     }
+}
+
+// Loads the saved envelopes into the slots in order. It stops at the first
+// block that is not an envelope (the saved ones have run out): searching on
+// would enter, and so lose, the texture's blocks. When that block is the
+// image-envelope block of a textured parameter it is loaded where it stands,
+// and the answer says so.
+bool loadEnvelopes(const LWVParmFuncs *vf, LWVParmID vparam, const LWLoadState *load) {
+    // The host's load decides which slots hold envelopes now; the saved
+    // ones are matched to them in slot order.
+    LWEnvelopeID slots[3] = {nullptr, nullptr, nullptr};
+    vf->getEnv(vparam, slots);
+    const LWEnvelopeFuncs *ef = get(paramServices.envelopeFuncs);
+    if (!ef)
+        return false;
+    bool more = true, imageEnvelopes = false;
+    forEachSavedSlot(slots, [&](LWEnvelopeID env) {
+        if (!more)
+            return;
+        const LWID id = load->findBlk(load->readData, kEnvelopeList);
+        if (id == VENV) {
+            ef->load(env, load);
+        } else {
+            more = false;
+            if (id == IENV && (vf->getState(vparam) & LWVPSF_TEX)) {
+                loadEnteredImageEnvelopes(vf->getTex(vparam), load);
+                imageEnvelopes = true;
+            }
+        }
+        load->endBlk(load->readData);
+    });
+    return imageEnvelopes;
 }
 
 } // namespace
@@ -69,20 +101,15 @@ void saveParam(TexturedParam *param, const LWSaveState *save) {
 void loadParam(TexturedParam *param, const LWLoadState *load) {
     acquireParamServices();
     const LWVParmFuncs *vf = get(paramServices.vparmFuncs);
-    const LWEnvelopeFuncs *ef = get(paramServices.envelopeFuncs);
     if (load->findBlk(load->readData, kParamList) == VPRM && readVersion(load) && param &&
         param->vparam && vf) {
         LWVParmID vparam = param->vparam;
         vf->load(vparam, load);
-        // The host's load decides which slots hold envelopes now; the saved
-        // ones are matched to them in slot order.
-        LWEnvelopeID slots[3] = {nullptr, nullptr, nullptr};
-        vf->getEnv(vparam, slots);
-        if (ef)
-            forEachSavedSlot(slots, [&](LWEnvelopeID env) { loadEnvelope(ef, env, load); });
+        const bool imageEnvelopesLoaded = loadEnvelopes(vf, vparam, load);
         if (vf->getState(vparam) & LWVPSF_TEX) {
             LWTextureID texture = vf->getTex(vparam);
-            loadImageEnvelopes(texture, load);
+            if (!imageEnvelopesLoaded)
+                loadImageEnvelopes(texture, load);
             loadImageRefs(texture, load);
         }
     }

@@ -162,15 +162,20 @@ void loadPluginData(const LWLoadState *load, const PluginDataParam *table) {
         int count = 0;
         if (load->readI4(load->readData, &count, 1) != 1)
             count = 0;
-        for (int i = 0; i < count; ++i) {
-            const bool found = load->findBlk(load->readData, kPdprList) == PDPR;
-            if (found)
+        // The loop is bounded by the data, not by the stored count alone: it
+        // ends when findBlk enters no block (the PDLB block has run out, or
+        // what follows is not a block), so that a damaged count (up to 2^31)
+        // cannot keep it going. A block of another identifier, a newer
+        // writer's say, is skipped by its endBlk and the entries after it are
+        // still read; it does not count as one of the entries.
+        for (int entries = 0; entries < count;) {
+            const LWID id = load->findBlk(load->readData, kPdprList);
+            if (id == PDPR) {
                 loadEntry(load, table);
+                ++entries;
+            }
             load->endBlk(load->readData);
-            // A save holds exactly `count` entries. Stop at the first one
-            // missing, so that a damaged count (up to 2^31) cannot keep the
-            // loop going long after the block has run out.
-            if (!found)
+            if (id == 0)
                 break;
         }
     }

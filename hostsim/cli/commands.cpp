@@ -47,6 +47,7 @@ public:
         try {
             parsed_ = parseSceneFile(sceneFile);
             built_ = buildScene(parsed_, host_, *module_);
+            reportDataProblems(common.strict);
         } catch (const ModuleError &e) {
             teardown();
             throw CommandError{kExitModule, e.what()};
@@ -79,6 +80,18 @@ public:
     }
 
 private:
+    // Saved data that the plug-in could not read whole: one warning per
+    // shader, or the end of the command under --strict.
+    void reportDataProblems(bool strict) {
+        for (const BuiltShader &b : built_.shaders) {
+            if (b.dataProblem.empty())
+                continue;
+            if (strict)
+                throw SceneFileError(b.dataProblem + " (--strict)");
+            std::cerr << "ondle-render: warning: " << b.dataProblem << "\n";
+        }
+    }
+
     void teardown() {
         built_.shaders.clear();
         removeShaders(host_.scene());
@@ -398,7 +411,7 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         noteRange(common, settings.input, range);
         write(options.output, image, options.depth, common);
         if (!options.misses.empty())
-            write(options.misses, projection.misses, "", common);
+            write(options.misses, projection.missMask(), "", common);
         session.saveIfAsked(common);
         return 0;
     });

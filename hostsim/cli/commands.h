@@ -18,6 +18,7 @@ struct CommonOptions {
     bool quiet = false;
     std::string png = "fast"; // PNG compression: fast or smallest
     std::string savePath;     // empty: do not save the scene
+    bool strict = false;      // damaged saved data fails the command instead of a warning
 };
 
 struct RenderOptions {

@@ -44,6 +44,8 @@ int main(int argc, char **argv) {
         ->capture_default_str()
         ->check(CLI::IsMember({"fast", "smallest"}));
     app.add_flag("--quiet,-q", common.quiet, "no progress bar and no notes on standard error");
+    app.add_flag("--strict", common.strict,
+                 "fail when a shader's saved data is damaged or not read whole (default: warn)");
     if (hostsim::sceneSaveAvailable())
         app.add_option("--save", common.savePath, "save the scene to this file afterwards");
 

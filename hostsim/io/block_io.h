@@ -12,17 +12,25 @@
 // reads as "no block found" or "nothing read", never past the end.
 //
 // Convention of both readers: findBlk always opens one frame that the next
-// endBlk closes. When the next block's identifier is in the list, findBlk
-// enters it and answers the identifier, and endBlk skips whatever it still
-// holds. Otherwise (another block, loose values, the end, garbage) findBlk
-// answers 0 and moves nothing, the frame is empty and its endBlk leaves the
-// position alone: what is there stays for the next find, or is skipped by the
-// endBlk of the enclosing block. An endBlk without any open frame does nothing.
+// endBlk closes. When a sound block comes next, findBlk enters it and answers
+// its identifier, whether or not the identifier is on the list (a text block
+// whose token is not on it answers a code that is not on it either), and
+// endBlk skips whatever the block still holds. Otherwise (loose values, the
+// end of the enclosing block or of the data, a bad header) findBlk answers 0
+// and moves nothing, the frame is empty and its endBlk leaves the position
+// alone: what is there is skipped by the endBlk of the enclosing block. An
+// endBlk without any open frame does nothing.
+//
+// A plug-in's load reports nothing, so the reader keeps the first place where
+// the data was not what a sound, wholly read save holds (a malformed or
+// truncated block, a block skipped unread, data left over), for the host to
+// tell its user.
 #ifndef HOSTSIM_IO_BLOCK_IO_H
 #define HOSTSIM_IO_BLOCK_IO_H
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +67,20 @@ private:
     int begins_ = 0, ends_ = 0, strayEnds_ = 0;
 };
 
+enum class BlockProblem {
+    Malformed, // a bad block header, a brace without a token, garbage for a value
+    Truncated, // a block that runs past the end of the data
+    Unread,    // a block not asked for, or contents a load left unread
+};
+
+struct BlockIssue {
+    BlockProblem kind;
+    std::size_t offset; // bytes from the start of the data
+};
+
+// "a malformed block", ...: for messages.
+const char *describe(BlockProblem kind);
+
 class BlockReader {
 public:
     BlockReader(int ioMode, std::string bytes);
@@ -78,11 +100,19 @@ public:
     int ends() const { return ends_; }
     int strayEnds() const { return strayEnds_; } // endBlk with no frame open
 
+    // Whole blocks of this kind may be left unread without that being a
+    // problem: records of the host's own that a plug-in skips on purpose.
+    void allowUnread(const LWBlockIdent &ident);
+    // The first problem met so far; once every frame is closed, data after
+    // the position counts as unread.
+    std::optional<BlockIssue> problem() const;
+
 private:
     struct Access;
     struct Frame {
         bool entered;
-        std::size_t end; // binary: where the frame's contents end
+        std::size_t start; // where the block (or the empty frame) begins
+        std::size_t end;   // binary: where the frame's contents end
     };
     std::size_t limit() const { return frames_.empty() ? data_.size() : frames_.back().end; }
 
@@ -91,6 +121,9 @@ private:
     std::size_t pos_ = 0;
     std::vector<Frame> frames_;
     int finds_ = 0, ends_ = 0, strayEnds_ = 0;
+    std::vector<LWBlockIdent> skippable_{{0, nullptr}}; // ends with the list's zero entry
+    std::optional<BlockIssue> problem_;
+    void note(BlockProblem kind, std::size_t at);
 };
 
 } // namespace hostsim

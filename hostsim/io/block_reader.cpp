@@ -115,8 +115,12 @@ struct BlockReader::Access {
             std::size_t after = 0;
             const std::string word = peekWord(r, after);
             T value{};
-            if (word.empty() || !parseWord(word, value))
-                break; // a brace, a string or garbage: the values end here
+            if (word.empty())
+                break; // a brace or a string: the values end here
+            if (!parseWord(word, value)) {
+                r.note(BlockProblem::Malformed, r.pos_); // garbage where a value was asked for
+                break;
+            }
             vals[n] = value;
             r.pos_ = after;
         }
@@ -195,34 +199,69 @@ struct BlockReader::Access {
         ++r.finds_;
         const std::size_t limit = r.limit();
         if (r.state_.ioMode == LWIO_OBJECT) {
-            if (limit - r.pos_ >= 8) {
+            const std::size_t left = limit - r.pos_;
+            if (left >= 8) {
                 const LWID id = getBig(r.data_, r.pos_, 4);
                 const std::size_t length = getBig(r.data_, r.pos_ + 4, 4);
-                if (id != 0 && length <= limit - r.pos_ - 8 && inList(list, id)) {
+                if (id != 0 && length <= left - 8) {
+                    r.frames_.push_back({true, r.pos_, r.pos_ + 8 + length});
+                    if (!inList(list, id))
+                        r.note(BlockProblem::Unread, r.pos_); // skipped whole by its endBlk
                     r.pos_ += 8;
-                    r.frames_.push_back({true, r.pos_ + length});
                     return id;
                 }
+                // A length that reaches past the data is a cut file; one
+                // that only reaches past the enclosing block is damage.
+                const bool cut = id != 0 && length > r.data_.size() - r.pos_ - 8;
+                r.note(cut ? BlockProblem::Truncated : BlockProblem::Malformed, r.pos_);
+            } else if (left > 0) {
+                r.note(limit == r.data_.size() ? BlockProblem::Truncated : BlockProblem::Malformed,
+                       r.pos_);
             }
-            r.frames_.push_back({false, limit}); // no listed (sound) block here: an empty frame
+            r.frames_.push_back({false, r.pos_, limit}); // no sound block here: an empty frame
             return 0;
         }
         const std::size_t start = r.pos_;
         skipSpace(r);
         if (r.pos_ < r.data_.size() && r.data_[r.pos_] == '{') {
+            const std::size_t open = r.pos_;
             ++r.pos_;
             std::size_t after = 0;
             const std::string token = peekWord(r, after);
-            const LWID id = token.empty() ? 0 : tokenInList(list, token);
-            if (id) {
+            if (!token.empty()) {
+                LWID id = tokenInList(list, token);
+                if (!id) {
+                    id = unlistedId(list, token);
+                    r.note(BlockProblem::Unread, open); // skipped whole by its endBlk
+                }
                 r.pos_ = after;
-                r.frames_.push_back({true, limit});
+                r.frames_.push_back({true, open, limit});
                 return id;
             }
+            r.note(BlockProblem::Malformed, open); // a brace without a token
         }
         r.pos_ = start;
-        r.frames_.push_back({false, limit});
+        r.frames_.push_back({false, start, limit});
         return 0;
+    }
+
+    // The identifier a text block answers when its token is not on the list:
+    // the code itself for a token that is one in hexadecimal (as blockToken
+    // writes codes without a usable token), otherwise a code that is not on
+    // the list, so that the caller sees "another block" and not nothing.
+    static LWID unlistedId(const LWBlockIdent *list, const std::string &token) {
+        LWID id = 0;
+        if (token.size() == 10 && token[0] == '0' && token[1] == 'x') {
+            std::uint32_t code = 0;
+            const auto res = std::from_chars(token.data() + 2, token.data() + 10, code, 16);
+            if (res.ec == std::errc() && res.ptr == token.data() + 10)
+                id = code;
+        }
+        if (id == 0 || inList(list, id))
+            id = LWID_('?', '?', '?', '?');
+        while (id == 0 || inList(list, id))
+            ++id;
+        return id;
     }
 
     static void endBlk(void *data) {
@@ -237,25 +276,68 @@ struct BlockReader::Access {
         if (!frame.entered)
             return;
         if (r.state_.ioMode == LWIO_OBJECT) {
+            if (!restIsSkippable(r, frame))
+                r.note(BlockProblem::Unread, r.pos_);
             r.pos_ = frame.end;
             return;
         }
-        skipTextBlock(r);
+        skipSpace(r); // so that what is left unread is named by its first byte
+        if (r.pos_ < r.data_.size() && !restIsSkippable(r, frame))
+            r.note(BlockProblem::Unread, r.pos_);
+        if (!skipTextBlock(r))
+            r.note(BlockProblem::Truncated, frame.start); // its closing brace is missing
+    }
+
+    // True when nothing of the block is left but whole blocks that may go
+    // unread (a block that has been read to its end qualifies).
+    static bool restIsSkippable(BlockReader &r, const Frame &frame) {
+        if (r.state_.ioMode == LWIO_OBJECT) {
+            for (std::size_t p = r.pos_; p < frame.end;) {
+                if (frame.end - p < 8)
+                    return false;
+                const LWID id = getBig(r.data_, p, 4);
+                const std::size_t length = getBig(r.data_, p + 4, 4);
+                if (length > frame.end - p - 8 || !inList(r.skippable_.data(), id))
+                    return false;
+                p += 8 + length;
+            }
+            return true;
+        }
+        const std::size_t saved = r.pos_;
+        bool skippable = false;
+        while (true) {
+            skipSpace(r);
+            if (r.pos_ >= r.data_.size() || r.data_[r.pos_] != '{') {
+                skippable = r.pos_ < r.data_.size() && r.data_[r.pos_] == '}';
+                break;
+            }
+            ++r.pos_;
+            std::size_t after = 0;
+            const std::string token = peekWord(r, after);
+            if (token.empty() || !tokenInList(r.skippable_.data(), token))
+                break;
+            r.pos_ = after;
+            if (!skipTextBlock(r))
+                break;
+        }
+        r.pos_ = saved;
+        return skippable;
     }
 
     // Skips what the entered text block still holds, its closing brace
-    // included; stops at the end of the input when the brace is missing.
-    static void skipTextBlock(BlockReader &r) {
+    // included; stops at the end of the input when the brace is missing, and
+    // answers false then.
+    static bool skipTextBlock(BlockReader &r) {
         std::size_t nested = 0;
         while (true) {
             skipSpace(r);
             if (r.pos_ >= r.data_.size())
-                return;
+                return false;
             const char c = r.data_[r.pos_];
             if (c == '}') {
                 ++r.pos_;
                 if (nested == 0)
-                    return;
+                    return true;
                 --nested;
             } else if (c == '{') {
                 ++r.pos_;
@@ -295,6 +377,40 @@ BlockReader::BlockReader(int ioMode, std::string bytes) : data_(std::move(bytes)
     state_.findBlk = &Access::findBlk;
     state_.endBlk = &Access::endBlk;
     state_.depth = &Access::depth;
+}
+
+void BlockReader::allowUnread(const LWBlockIdent &ident) {
+    skippable_.insert(skippable_.end() - 1, ident);
+}
+
+void BlockReader::note(BlockProblem kind, std::size_t at) {
+    if (!problem_)
+        problem_ = BlockIssue{kind, at};
+}
+
+std::optional<BlockIssue> BlockReader::problem() const {
+    if (problem_ || !frames_.empty())
+        return problem_;
+    // Whatever the reader was not asked for at the outermost level.
+    std::size_t p = pos_;
+    if (state_.ioMode != LWIO_OBJECT)
+        while (p < data_.size() && isTextSpace(data_[p]))
+            ++p;
+    if (p < data_.size())
+        return BlockIssue{BlockProblem::Unread, p};
+    return std::nullopt;
+}
+
+const char *describe(BlockProblem kind) {
+    switch (kind) {
+    case BlockProblem::Malformed:
+        return "a malformed block";
+    case BlockProblem::Truncated:
+        return "a truncated block";
+    case BlockProblem::Unread:
+        break;
+    }
+    return "data that was left unread";
 }
 
 std::unique_ptr<BlockReader> BlockReader::openFile(int ioMode, const std::string &path) {

@@ -209,6 +209,24 @@ void lineColumn(const std::string &text, size_t offset, size_t &line, size_t &co
     }
 }
 
+// nlohmann's explanation ends with "last read: '...'", everything from the
+// start of the token up to the error: a whole saved `data` string, on one
+// line. Only the characters just before the error say where it is.
+std::string shortenLastRead(const std::string &why) {
+    constexpr size_t kKeep = 40;
+    const std::string marker = "last read: '";
+    const size_t start = why.rfind(marker);
+    if (start == std::string::npos || why.size() < start + marker.size() + 1 || why.back() != '\'')
+        return why;
+    const size_t from = start + marker.size(), to = why.size() - 1;
+    if (to - from <= kKeep)
+        return why;
+    size_t cut = to - kKeep;
+    while (cut < to && (static_cast<unsigned char>(why[cut]) & 0xC0) == 0x80)
+        ++cut; // not inside a UTF-8 character
+    return why.substr(0, from) + "..." + why.substr(cut);
+}
+
 CameraSettings readCamera(const Node &n) {
     n.allowOnly({"position", "rotation", "fov", "width", "height"});
     CameraSettings c;
@@ -362,7 +380,7 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
         if (colon != std::string::npos)
             why = why.substr(colon + 2);
         throw SceneFileError(file + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                             ": bad JSON: " + why);
+                             ": bad JSON: " + shortenLastRead(why));
     } catch (const json::exception &e) {
         // A number too large for a double, and the like: no position is known.
         std::string why = e.what();
@@ -394,7 +412,7 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
     std::set<std::string> imageNames;
     for (const Node &n : root.list("images")) {
         n.allowOnly({"name", "file"});
-        ImageSpec img;
+        ImageSettings img;
         img.name = n.requiredText("name");
         img.file = resolve(folder, n.requiredText("file"));
         if (!imageNames.insert(img.name).second)

@@ -10,6 +10,7 @@
 #include "hostsim/io/obj_loader.h"
 #include "hostsim/module_loader.h"
 #include "hostsim/scene/deformers.h"
+#include "hostsim/scene/host_records.h"
 #include "hostsim/scene/panels.h"
 #include "hostsim/scene/param_world.h"
 #include "hostsim/scene/texture.h"
@@ -151,8 +152,16 @@ addShaderFromSettings(const SceneSettings &parsed, const ShaderSettings &s, Surf
     if (s.data) {
         // The instance's own saved data stands in for the settings.
         BlockReader reader(LWIO_SCENE, *s.data);
+        reader.allowUnread(imageRecordBlock());
         if (const LWError error = built.slot->load(reader.state()))
             fail(parsed, s.where + ".data", error);
+        if (const auto problem = reader.problem())
+            built.dataProblem = parsed.file + ": " + s.where +
+                                ".data: the saved data of shader \"" + s.server +
+                                "\" on surface \"" + surface.name + "\" of object \"" +
+                                surface.objectName + "\" holds " + describe(problem->kind) +
+                                " at byte " + std::to_string(problem->offset) +
+                                "; what it stores from there on may have been ignored";
         return built;
     }
     if (s.mode) {

@@ -27,6 +27,10 @@ struct BuiltShader {
     Surface *surface = nullptr;
     LWXPanelID panel = nullptr; // the interface's panel, null without one
     LWVParmID vparam = nullptr; // the parameter its percentage control edits, or null
+    // What was wrong with the saved data it was loaded from, naming the file,
+    // the surface, the shader and the byte; empty when the data was sound.
+    // The plug-in falls back silently, so the host says it.
+    std::string dataProblem;
 };
 
 struct BuiltScene {

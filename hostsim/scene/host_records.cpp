@@ -405,6 +405,10 @@ bool loadTextureRecord(ParamWorld &world, Texture &texture, const LWLoadState &l
 
 // ---- images ---------------------------------------------------------------------
 
+const LWBlockIdent &imageRecordBlock() {
+    return kImageBlock[0];
+}
+
 void saveImageRecord(const Image &image, const LWSaveState &save) {
     Writer w(save);
     w.begin(kImageBlock);

@@ -43,6 +43,9 @@ void saveImageRecord(const Image &image, const LWSaveState &save);
 // file loaded now; a file that cannot be read still gives an image of that
 // name and file (without pixels), so that the reference survives the next save.
 Image *loadImageRecord(ParamWorld &world, const LWLoadState &load);
+// The block of the image record: a plug-in that finds the image by name in
+// the scene leaves it unread, as it should.
+const LWBlockIdent &imageRecordBlock();
 
 // Upper bounds on what a record may claim to hold.
 constexpr int kMaxRecordLayers = 256;

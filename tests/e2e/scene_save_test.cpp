@@ -5,6 +5,8 @@
 
 #include <OpenImageIO/imageio.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -75,8 +77,11 @@ TEST(SceneSave, SavedSceneRendersTheSameFromAnotherFolder) {
     EXPECT_EQ(text.find("\"layers\""), std::string::npos); // the data replaced the settings
     EXPECT_EQ(text.find("\"percentage\""), std::string::npos);
 
-    r = runRender({"-q", "render", saved, "-o", dir / "b.exr"}, dir);
+    // Read whole, the image record of a map already in the scene included:
+    // no warning, and --strict passes.
+    r = runRender({"-q", "--strict", "render", saved, "-o", dir / "b.exr"}, dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
     const Picture a = readPicture(dir / "a.exr"), b = readPicture(dir / "b.exr");
     ASSERT_EQ(a.width, 48);
     ASSERT_EQ(b.width, a.width);
@@ -106,4 +111,89 @@ TEST(SceneSave, DataTogetherWithSettingsIsRefused) {
         runRender({"-q", "render", dir / "scene.json", "-o", dir / "a.png"}, dir);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("surfaces[0].shaders[0].data"), std::string::npos) << r.err;
+}
+
+TEST(SceneSave, DamagedSavedDataGivesOneWarningOrFailsUnderStrict) {
+    TempDir dir;
+    writeObj(dir / "strip.obj", strip(3));
+    writeMap(dir / "map.exr");
+    writeText(dir / "scene.json", kScene);
+    CommandResult r = runRender(
+        {"-q", "--save", dir / "saved.json", "render", dir / "scene.json", "-o", dir / "a.exr"},
+        dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const nlohmann::json saved = nlohmann::json::parse(readText(dir / "saved.json"));
+    const std::string data = saved["surfaces"][0]["shaders"][0]["data"];
+
+    struct Case {
+        const char *what;
+        std::string from, to; // the damage: the first `from` becomes `to`
+        const char *problem;
+        std::string at; // the first byte named: where this first occurs in the damaged data
+    };
+    const std::vector<Case> cases = {
+        {"the instance's version word", "256\n{ PluginDataLib", "257\n{ PluginDataLib",
+         "data that was left unread", "{ PluginDataLib"},
+        {"the parameter's version word", "{ Vparam\n      256", "{ Vparam\n      257",
+         "data that was left unread", "{ HostVParam"},
+        {"a block's token", "{ Vparam", "{ Vparaz", "data that was left unread", "{ Vparaz"},
+        {"an entry's name", "\"normal_map\"", "\"normal_mao\"", "data that was left unread",
+         "{ Vparam"},
+        {"a number of the host's record", "{ HostTexture\n          1",
+         "{ HostTexture\n          1x", "a malformed block", "1x"},
+        {"the end cut off", data.substr(data.find("{ ImageRef\n")), "", "a truncated block",
+         "{ Vparam"}, // the innermost block left open
+    };
+    for (const Case &c : cases) {
+        std::string damaged = data;
+        const std::size_t at = damaged.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.what;
+        damaged.replace(at, c.from.size(), c.to);
+        nlohmann::json scene = saved;
+        scene["surfaces"][0]["shaders"][0]["data"] = damaged;
+        writeText(dir / "damaged.json", scene.dump(1));
+        const std::string where = dir / "damaged.json";
+
+        r = runRender({"-q", "render", where, "-o", dir / "b.exr"}, dir);
+        EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
+        const std::string expected =
+            "ondle-render: warning: " + where +
+            ": surfaces[0].shaders[0].data: the saved data of shader \"Ondle_NormalMap\" on "
+            "surface \"Default\" of object \"Strip\" holds " +
+            c.problem + " at byte " + std::to_string(damaged.find(c.at)) +
+            "; what it stores from there on may have been ignored\n";
+        EXPECT_EQ(r.err, expected) << c.what; // one line, and nothing from the plug-in
+
+        fs::remove(dir / "c.exr");
+        r = runRender({"-q", "--strict", "render", where, "-o", dir / "c.exr"}, dir);
+        EXPECT_EQ(r.exitCode, 1) << c.what;
+        EXPECT_NE(r.err.find(c.problem), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir / "c.exr")) << c.what;
+    }
+}
+
+TEST(SceneSave, AJsonErrorInsideDataQuotesOnlyTheTextBeforeIt) {
+    TempDir dir;
+    writeObj(dir / "strip.obj", strip(1));
+    writeMap(dir / "map.exr");
+    writeText(dir / "scene.json", kScene);
+    CommandResult r = runRender(
+        {"-q", "--save", dir / "saved.json", "render", dir / "scene.json", "-o", dir / "a.exr"},
+        dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // A bad escape near the end of a data string of some thousand characters.
+    std::string text = readText(dir / "saved.json");
+    const std::size_t at = text.find("{ HostImage");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + 2, "\\q");
+    writeText(dir / "bad.json", text);
+    r = runRender({"-q", "render", dir / "bad.json", "-o", dir / "b.exr"}, dir);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("bad JSON"), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 300u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err; // one line
+    const std::string tail = "{ \\q'\n";
+    ASSERT_GT(r.err.size(), tail.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err; // up to the error
+    EXPECT_NE(r.err.find("last read: '..."), std::string::npos) << r.err;
 }

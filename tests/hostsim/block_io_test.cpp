@@ -3,7 +3,9 @@
 // reads as "no block" without reading past the end.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,16 +102,19 @@ TEST_P(BothModes, ValuesAndNestedBlocksRoundTrip) {
     EXPECT_EQ(l->read(l->readData, raw, 5), 5);
     EXPECT_EQ(std::string(raw, 5), std::string("raw\0z", 5));
 
-    // A block that is not on the list is neither reported nor entered: it
-    // stays for the next find. Once entered, endBlk skips it whole, its
-    // brace-like string included.
-    const std::size_t before = r.position();
-    EXPECT_EQ(l->findBlk(l->readData, innerList), 0u);
-    EXPECT_EQ(r.position(), before);
+    // A block that is not on the list is entered all the same and answers
+    // an identifier that is not on it either (binary files hold its code,
+    // text files only a token); endBlk skips it whole, its brace-like string
+    // included, and the next find enters the next block.
+    const LWID foreign = l->findBlk(l->readData, innerList);
+    EXPECT_NE(foreign, 0u);
+    EXPECT_NE(foreign, idInner);
+    if (GetParam() == LWIO_OBJECT) {
+        EXPECT_EQ(foreign, idOther);
+    }
+    EXPECT_EQ(l->depth(l->readData), 2);
     l->endBlk(l->readData);
     EXPECT_EQ(l->depth(l->readData), 1);
-    ASSERT_EQ(l->findBlk(l->readData, anyList), idOther);
-    l->endBlk(l->readData);
     ASSERT_EQ(l->findBlk(l->readData, innerList), idInner);
     EXPECT_EQ(l->depth(l->readData), 2);
     // Reads stop at the end of the block.
@@ -266,4 +271,85 @@ TEST(BlockIo, FilesRoundTripAndMissingFilesOpenToNull) {
     }
     std::remove(path.c_str());
     EXPECT_EQ(BlockReader::openFile(LWIO_SCENE, path + ".missing"), nullptr);
+}
+
+TEST(BlockIo, TheFirstProblemIsKeptWithItsKindAndPlace) {
+    using hostsim::BlockProblem;
+    auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    auto blk = [&](const char *code, const std::string &contents) {
+        return std::string(code, 4) + be32(static_cast<std::uint32_t>(contents.size())) + contents;
+    };
+    const LWBlockIdent skippable{LWID_('S', 'K', 'I', 'P'), "Skip"};
+    struct Case {
+        const char *what;
+        int mode;
+        std::string bytes;
+        bool allowSkip;
+        std::optional<BlockProblem> kind;
+        std::size_t offset; // binary: bytes; text: where `at` first occurs
+        std::string at = {};
+    };
+    const std::string sound = blk("OUTR", be32(7) + blk("INNR", be32(8)));
+    const std::vector<Case> cases = {
+        {"sound", LWIO_OBJECT, sound, false, std::nullopt, 0},
+        {"a value left in a block", LWIO_OBJECT,
+         blk("OUTR", be32(7) + blk("INNR", be32(8) + be32(9))), false, BlockProblem::Unread, 24},
+        {"a block not asked for", LWIO_OBJECT, blk("OUTR", be32(7) + blk("OTHR", be32(8))), false,
+         BlockProblem::Unread, 12},
+        {"a block that may go unread", LWIO_OBJECT,
+         blk("OUTR", be32(7) + blk("INNR", be32(8) + blk("SKIP", be32(1)))), true, std::nullopt, 0},
+        {"the same, not allowed", LWIO_OBJECT,
+         blk("OUTR", be32(7) + blk("INNR", be32(8) + blk("SKIP", be32(1)))), false,
+         BlockProblem::Unread, 24},
+        {"cut short", LWIO_OBJECT, sound.substr(0, sound.size() - 1), false,
+         BlockProblem::Truncated, 0},
+        {"a length past the enclosing block", LWIO_OBJECT,
+         blk("OUTR", be32(7) + "INNR" + be32(100)) + std::string(100, '\0'), false,
+         BlockProblem::Malformed, 12},
+        {"a zero code", LWIO_OBJECT, blk("OUTR", be32(7) + blk("\0\0\0\0", be32(8))), false,
+         BlockProblem::Malformed, 12},
+        {"data after the last block", LWIO_OBJECT, sound + "junk", false, BlockProblem::Unread,
+         sound.size()},
+        {"sound", LWIO_SCENE, "{ Outer 7 { Inner 8 } }\n", false, std::nullopt, 0},
+        {"a value left in a block", LWIO_SCENE, "{ Outer 7 { Inner 8 9 } }", false,
+         BlockProblem::Unread, 0, "9"},
+        {"a block not asked for", LWIO_SCENE, "{ Outer 7 { Other 8 } }", false,
+         BlockProblem::Unread, 0, "{ Other"},
+        {"a block that may go unread", LWIO_SCENE, "{ Outer 7 { Inner 8 { Skip 1 \"}\" } } }", true,
+         std::nullopt, 0},
+        {"the same, not allowed", LWIO_SCENE, "{ Outer 7 { Inner 8 { Skip 1 \"}\" } } }", false,
+         BlockProblem::Unread, 0, "{ Skip"},
+        {"cut short", LWIO_SCENE, "{ Outer 7 { Inner 8", false, BlockProblem::Truncated, 0,
+         "{ Inner"},
+        {"a brace without a token", LWIO_SCENE, "{ Outer 7 { \"x\" } }", false,
+         BlockProblem::Malformed, 0, "{ \"x\""},
+        {"garbage for a value", LWIO_SCENE, "{ Outer 7x { Inner 8 } }", false,
+         BlockProblem::Malformed, 0, "7x"},
+        {"data after the last block", LWIO_SCENE, "{ Outer 7 { Inner 8 } } 5\n", false,
+         BlockProblem::Unread, 0, "5"},
+    };
+    for (const Case &c : cases) {
+        const std::string what =
+            std::string(c.mode == LWIO_OBJECT ? "binary, " : "text, ") + c.what;
+        BlockReader r(c.mode, c.bytes);
+        if (c.allowSkip)
+            r.allowUnread(skippable);
+        const LWLoadState *l = r.state();
+        int value = 0;
+        l->findBlk(l->readData, outerList);
+        l->readI4(l->readData, &value, 1);
+        l->findBlk(l->readData, innerList);
+        l->readI4(l->readData, &value, 1);
+        l->endBlk(l->readData);
+        l->endBlk(l->readData);
+        const auto problem = r.problem();
+        ASSERT_EQ(problem.has_value(), c.kind.has_value()) << what;
+        if (!problem)
+            continue;
+        EXPECT_EQ(problem->kind, *c.kind) << what;
+        EXPECT_EQ(problem->offset, c.at.empty() ? c.offset : c.bytes.find(c.at)) << what;
+    }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "paramlib/block_ids.h"
 #include "paramlib/plugin_data.h"
 #include "tests/paramlib/block_helpers.h"
 
@@ -211,6 +212,46 @@ TEST(PluginData, AStoredCountBeyondTheEntriesEndsAtTheFirstMissingEntry) {
     EXPECT_LE(r.finds(), 3); // PDLB, the entry and the one that was not there
     EXPECT_EQ(r.finds(), r.ends());
     EXPECT_EQ(r.position(), bytes.size()); // the next block is untouched
+}
+
+TEST_P(PluginDataModes, AForeignBlockAmongTheEntriesIsSkippedAndTheEntriesAfterItAreRead) {
+    // A newer writer's block between two entries, with values and a block
+    // of its own inside; its count may or may not include it.
+    const LWBlockIdent pdlb{PDLB, "PluginDataLib"}, pdprIdent{PDPR, "PluginDataParam"};
+    const LWBlockIdent newer{LWID_('N', 'E', 'W', 'R'), "NewerEntry"};
+    for (const int count : {2, 3}) {
+        const std::string bytes = savedWith(GetParam(), [&](const LWSaveState *s) {
+            const int one = 1, two = 2;
+            const unsigned int pint = PINT;
+            auto entry = [&](const char *name, const int *value) {
+                s->beginBlk(s->writeData, &pdprIdent, 0);
+                s->writeStr(s->writeData, name);
+                s->writeU4(s->writeData, &pint, 1);
+                s->writeI4(s->writeData, value, 1);
+                s->endBlk(s->writeData);
+            };
+            s->beginBlk(s->writeData, &pdlb, 0);
+            s->writeI4(s->writeData, &count, 1);
+            entry("a", &one);
+            s->beginBlk(s->writeData, &newer, 0);
+            s->writeStr(s->writeData, "b");
+            s->writeI4(s->writeData, &one, 1);
+            s->beginBlk(s->writeData, &pdprIdent, 0); // not an entry of this table
+            s->writeStr(s->writeData, "b");
+            s->endBlk(s->writeData);
+            s->endBlk(s->writeData);
+            entry("b", &two);
+            s->endBlk(s->writeData);
+        });
+        int a = 0, b = 0;
+        const std::size_t stopped = loadedWith(GetParam(), bytes, [&](const LWLoadState *l) {
+            PluginDataParam table[] = {row("a", PINT, &a), row("b", PINT, &b), {}};
+            loadPluginData(l, table);
+        });
+        EXPECT_EQ(a, 1) << "count " << count;
+        EXPECT_EQ(b, 2) << "count " << count;
+        EXPECT_GE(stopped, bytes.size() - 1) << "count " << count; // text: the final newline
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, PluginDataModes, ::testing::Values(LWIO_OBJECT, LWIO_SCENE), nameOf);

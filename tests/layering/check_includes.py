@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Checks the include graph of the sources against the layering rule.
+
+The rule is the "may include" column of the layout table in
+docs/architecture.md: that table is its only home, and this check reads it.
+A folder always includes its own files. On top of the table:
+
+- the host interface's folders and the plug-in's (given by the build with
+  --interface-folders and --plugin-folders) include, in angle brackets,
+  only standard headers;
+- a file under tests/e2e/ reaches no plug-in header through any chain of
+  includes: the end-to-end tests see the module only as the host does;
+- no file includes itself through any chain.
+
+Prints the folder-level graph of the plug-in's folders, then every fault,
+and exits 1 when there is one.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
+SKIPPED_DIRS = {"build", ".git", "examples", "node_modules"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+TOKEN = re.compile(r"`([^`]+)`")
+
+# The C++17 standard library and the C headers that the C-compatible host
+# declarations may use.
+STANDARD_HEADERS = set(
+    """algorithm any array atomic bitset cassert cctype cerrno cfenv cfloat charconv chrono
+    cinttypes climits clocale cmath codecvt complex condition_variable csetjmp csignal cstdarg
+    cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque exception execution
+    filesystem forward_list fstream functional future initializer_list iomanip ios iosfwd
+    iostream istream iterator limits list locale map memory memory_resource mutex new numeric
+    optional ostream queue random ratio regex scoped_allocator set shared_mutex sstream stack
+    stdexcept streambuf string string_view system_error thread tuple type_traits typeindex
+    typeinfo unordered_map unordered_set utility valarray variant vector
+    assert.h ctype.h errno.h float.h inttypes.h limits.h math.h stdarg.h stdbool.h stddef.h
+    stdint.h stdio.h stdlib.h string.h time.h""".split()
+)
+
+
+class Rule:
+    def __init__(self, folder, cell):
+        self.folder = folder  # "paramlib/", "tests/e2e/"
+        self.anything = cell.strip().lower().startswith("anything")
+        self.allowed = [t for t in TOKEN.findall(cell) if t.endswith("/") or t.endswith(".h")]
+
+    def permits(self, header):
+        if self.anything or header.startswith(self.folder):
+            return True
+        return any(header == a or (a.endswith("/") and header.startswith(a)) for a in self.allowed)
+
+
+def read_rules(doc_path):
+    """The rows of the table whose header has a "may include" column."""
+    with open(doc_path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    rules, column = [], None
+    for line in lines:
+        cells = [c.strip() for c in line.strip().strip("|").split("|")] if line.startswith("|") else None
+        if cells is None:
+            if column is not None and rules:
+                break  # the table has ended
+            column = None
+            continue
+        if column is None:
+            lowered = [c.lower() for c in cells]
+            if "may include" in lowered:
+                column = lowered.index("may include")
+            continue
+        if set(line.replace("|", "").strip()) <= set("-: "):
+            continue  # the separator row
+        for folder in TOKEN.findall(cells[0]):
+            if folder.endswith("/") and column < len(cells):
+                rules.append(Rule(folder, cells[column]))
+    if not rules:
+        sys.exit(f"{doc_path}: no layout table with a 'may include' column")
+    # The most specific folder first: tests/e2e/ before tests/.
+    return sorted(rules, key=lambda r: -len(r.folder))
+
+
+def source_files(root):
+    for top, dirs, files in os.walk(root):
+        rel_top = os.path.relpath(top, root)
+        dirs[:] = sorted(d for d in dirs if d not in SKIPPED_DIRS and not d.startswith("."))
+        if rel_top == ".":
+            dirs[:] = [d for d in dirs if not d.startswith("build")]
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield os.path.normpath(os.path.join(rel_top, name)).replace(os.sep, "/")
+
+
+def includes_of(root, path):
+    """(kind, header as written, resolved repository path or None)."""
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    for kind, header in INCLUDE.findall(text):
+        resolved = None
+        if kind == '"':
+            for candidate in (os.path.join(os.path.dirname(path), header), header):
+                candidate = os.path.normpath(candidate).replace(os.sep, "/")
+                if os.path.isfile(os.path.join(root, candidate)):
+                    resolved = candidate
+                    break
+        yield kind, header, resolved
+
+
+def top_folder(path):
+    return path.split("/", 1)[0] + "/" if "/" in path else ""
+
+
+def find_cycle(graph):
+    """One chain of includes that comes back to its start, or None."""
+    state, stack = {}, []
+
+    def visit(node):
+        state[node] = "open"
+        stack.append(node)
+        for nxt in graph.get(node, ()):
+            if state.get(nxt) == "open":
+                return stack[stack.index(nxt):] + [nxt]
+            if nxt not in state:
+                found = visit(nxt)
+                if found:
+                    return found
+        stack.pop()
+        state[node] = "done"
+        return None
+
+    sys.setrecursionlimit(10000)
+    for node in sorted(graph):
+        if node not in state:
+            found = visit(node)
+            if found:
+                return found
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--doc", default="docs/architecture.md")
+    parser.add_argument("--interface-folders", nargs="+", required=True)
+    parser.add_argument("--plugin-folders", nargs="+", required=True)
+    args = parser.parse_args()
+
+    root = os.path.abspath(args.root)
+    rules = read_rules(os.path.join(root, args.doc))
+    interface = [f.rstrip("/") + "/" for f in args.interface_folders]
+    plugin = [f.rstrip("/") + "/" for f in args.plugin_folders]
+    layered = interface + plugin  # lowest first
+    faults, graph, folder_edges = [], {}, {}
+
+    for path in source_files(root):
+        rule = next((r for r in rules if path.startswith(r.folder)), None)
+        in_plugin = top_folder(path) in layered
+        graph[path] = []
+        for kind, header, resolved in includes_of(root, path):
+            where = f"{path}: #include {'<' + header + '>' if kind == '<' else chr(34) + header + chr(34)}"
+            if kind == "<":
+                if in_plugin and header not in STANDARD_HEADERS:
+                    faults.append(f"{where}: the plug-in uses the standard library only")
+                continue
+            if resolved is None:
+                faults.append(f"{where}: no such file in the repository")
+                continue
+            graph[path].append(resolved)
+            if rule and not rule.permits(resolved):
+                faults.append(f"{where}: {rule.folder} may not include {top_folder(resolved)}")
+            if in_plugin and top_folder(resolved) in layered and top_folder(path) != top_folder(resolved):
+                edge = (top_folder(path), top_folder(resolved))
+                folder_edges.setdefault(edge, set()).add(resolved)
+
+    # The end-to-end tests reach no plug-in header, however indirectly.
+    for start in (p for p in graph if p.startswith("tests/e2e/")):
+        seen, todo = set(), [start]
+        while todo:
+            node = todo.pop()
+            for nxt in graph.get(node, ()):
+                if nxt in seen:
+                    continue
+                seen.add(nxt)
+                if top_folder(nxt) in plugin:
+                    faults.append(f"{start}: reaches the plug-in header {nxt} (through {node})")
+                else:
+                    todo.append(nxt)
+
+    cycle = find_cycle(graph)
+    if cycle:
+        faults.append("files that include each other: " + " -> ".join(cycle))
+
+    # The folders in the build's order, lowest first: an arrow to a later
+    # folder is upward, and the table allows one only to a named header.
+    print("include graph of the plug-in's folders (lowest first):")
+    rank = {folder: i for i, folder in enumerate(layered)}
+    for (src, dst), headers in sorted(folder_edges.items(), key=lambda e: (rank[e[0][0]], rank[e[0][1]])):
+        if rank[dst] > rank[src]:
+            print(f"  {src} -> {dst}  upward, through the named seam: {', '.join(sorted(headers))}")
+        else:
+            print(f"  {src} -> {dst}  ({len(headers)} header{'s' if len(headers) != 1 else ''})")
+    print(f"{len(graph)} files read, {sum(len(v) for v in graph.values())} includes, "
+          f"{'no cycle' if not cycle else 'a cycle'}")
+    for fault in faults:
+        print("FAULT " + fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
