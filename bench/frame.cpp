@@ -13,7 +13,8 @@
 // The maps are baked at start from the scenes' own bake files; the fluted
 // tube's mesh is made by `python3 examples/make_meshes.py
 // cylinder_fluted.obj` (scripts/demo does it). Without it the plain tube's
-// map stands in, and the summary says so.
+// map stands in, and the summary says so. ONDLE_BENCH_MODULE=PATH renders
+// the uninstrumented frames through another build of the module.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -21,6 +22,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -93,8 +95,10 @@ struct Fixture {
         SceneSettings parsed = parseSceneFile(kExamples + scene + ".json");
         parsed.images.at(0).file = mapFile.string();
         host = std::make_unique<Host>();
-        module = std::make_unique<LoadedModule>(instrumented ? ONDLE_STATS_MODULE_PATH
-                                                             : ONDLE_MODULE_PATH);
+        const char *other = std::getenv("ONDLE_BENCH_MODULE");
+        module = std::make_unique<LoadedModule>(instrumented      ? ONDLE_STATS_MODULE_PATH
+                                                : other && *other ? other
+                                                                  : ONDLE_MODULE_PATH);
         built = buildScene(parsed, *host, *module);
     }
     ~Fixture() {
