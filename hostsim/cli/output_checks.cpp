@@ -101,7 +101,7 @@ void refuseOutputsOverInputs(const std::vector<std::string> &outputs,
 
 std::vector<std::string> sceneInputs(const SceneSettings &parsed) {
     std::vector<std::string> files = {parsed.file};
-    for (const ImageSpec &image : parsed.images)
+    for (const ImageSettings &image : parsed.images)
         files.push_back(image.file);
     for (const ObjectSettings &object : parsed.objects) {
         files.push_back(object.mesh);
