@@ -517,20 +517,22 @@ bool ParamWorld::autoSizeLayer(TextureLayer &layer) {
 Image *ParamWorld::addImage(const std::string &name, const std::string &filename) {
     auto i = std::make_unique<Image>();
     i->name = name;
-    i->filename = filename;
+    i->filename = imageFilePath(filename);
     Image *raw = adopt(std::move(i));
     images_.push_back(raw);
     return raw;
 }
 
 Image *ParamWorld::imageByFilename(const std::string &filename) const {
+    const std::string path = imageFilePath(filename);
     for (Image *i : images_)
-        if (i->filename == filename)
+        if (!path.empty() && i->filename == path)
             return i;
     return nullptr;
 }
 
-Image *ParamWorld::loadImage(const std::string &filename, std::string *why) {
+Image *ParamWorld::loadImage(const std::string &name, std::string *why) {
+    const std::string filename = imageFilePath(name);
     if (Image *known = imageByFilename(filename))
         return known;
     Image read;

@@ -89,6 +89,7 @@ public:
     bool autoSizeLayer(TextureLayer &layer);
 
     // ---- images
+    // Files are held by imageFilePath's rule, whatever form they are given in.
     Image *addImage(const std::string &name, const std::string &filename);
     // Null when it cannot be read; `why` then says why, in words that
     // follow the file's name. Loaded images share a memory budget.
@@ -96,6 +97,10 @@ public:
     void setImageBudget(std::uint64_t bytes) { imageBudget_ = bytes; }
     std::uint64_t imageBudget() const { return imageBudget_; }
     std::uint64_t imageBytes() const { return imageBytes_; }
+    // Where the scene file being loaded lives: saved image records with a
+    // relative file name are read from there.
+    void setSceneFolder(const std::string &folder) { sceneFolder_ = folder; }
+    const std::string &sceneFolder() const { return sceneFolder_; }
     const std::vector<Image *> &images() const { return images_; }
     Image *imageByFilename(const std::string &filename) const;
 
@@ -125,6 +130,7 @@ private:
     std::vector<Image *> images_;
     std::uint64_t imageBudget_ = kDefaultImageBudget;
     std::uint64_t imageBytes_ = 0;
+    std::string sceneFolder_;
     std::vector<Texture *> textures_;
     std::mutex listMutex_;
     std::map<std::string, std::vector<LWSurfaceID>> surfaceLists_;
