@@ -8,20 +8,11 @@
 #include <cmath>
 #include <numeric>
 
-#include "tests/e2e/cli_support.h"
+#include "tests/e2e/projection_fixture.h"
 
 using namespace clitest;
 
 namespace {
-
-// Writes example meshes into the folder with the examples' own script, the
-// detailed ones at `detail` times their resolution.
-void makeMeshes(const TempDir &dir, double detail, const std::string &names) {
-    const std::string cmd =
-        "python3 " + quote(std::string(ONDLE_SOURCE_DIR) + "/examples/make_meshes.py") + " --out " +
-        quote(dir.path().string()) + " --detail " + std::to_string(detail) + " " + names;
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-}
 
 const char *kCreate =
     R"("shaders": [ { "server": "Ondle_NormalMap", "mode": "Create normal map" } ])";
@@ -78,7 +69,7 @@ long missedCount(const std::string &out, long *texels = nullptr) {
 // tube must give what baking it directly gives.
 TEST(CliProjectionBake, FlutedTubeOntoPlainTubeMatchesTheFlutedTubesOwnBake) {
     TempDir dir;
-    makeMeshes(dir, 0.5, "cylinder.obj cylinder_fluted.obj");
+    ASSERT_TRUE(makeMeshes(dir, 0.5, "cylinder.obj cylinder_fluted.obj"));
     // Both turned and moved alike: the map is in the low object's own space.
     writeText(dir / "bake.json",
               bakeScene("cylinder.obj", "cylinder_fluted.obj",
@@ -121,7 +112,7 @@ TEST(CliProjectionBake, FlutedTubeOntoPlainTubeMatchesTheFlutedTubesOwnBake) {
 // normal passes of the two renders agree.
 TEST(CliProjectionBake, BumpySphereMapOnTheUVSphereRendersLikeTheBumpySphere) {
     TempDir dir;
-    makeMeshes(dir, 0.5, "sphere.obj sphere_noisy.obj");
+    ASSERT_TRUE(makeMeshes(dir, 0.5, "sphere.obj sphere_noisy.obj"));
     writeText(dir / "bake.json", bakeScene("sphere.obj", "sphere_noisy.obj", ""));
     const CommandResult bake = runRender({"-q", "bake", dir / "bake.json", "--object", "Low",
                                           "--from", "High", "--size", "512", "-o", dir / "map.exr"},
@@ -198,7 +189,7 @@ TEST(CliProjectionBake, BumpySphereMapOnTheUVSphereRendersLikeTheBumpySphere) {
 // bake holds; the others hold the detailed mesh's normals. Nothing else.
 TEST(CliProjectionBake, TooShortADistanceMissesAndSaysSoWithoutGarbage) {
     TempDir dir;
-    makeMeshes(dir, 0.25, "cylinder.obj cylinder_fluted.obj");
+    ASSERT_TRUE(makeMeshes(dir, 0.25, "cylinder.obj cylinder_fluted.obj"));
     writeText(dir / "bake.json", bakeScene("cylinder.obj", "cylinder_fluted.obj", ""));
     const int size = 128;
     const auto bake = [&](std::vector<std::string> extra, const std::string &out) {
@@ -255,7 +246,7 @@ TEST(CliProjectionBake, TooShortADistanceMissesAndSaysSoWithoutGarbage) {
 // direction to look in, so every texel misses.
 TEST(CliProjectionBake, ACageOfTheLowMeshsTopologySetsTheRays) {
     TempDir dir;
-    makeMeshes(dir, 0.25, "cylinder.obj cylinder_sculpt.obj");
+    ASSERT_TRUE(makeMeshes(dir, 0.25, "cylinder.obj cylinder_sculpt.obj"));
     writeText(dir / "bake.json", bakeScene("cylinder.obj", "cylinder_sculpt.obj", ""));
     // The tube runs along x, so its normals point away from the x axis.
     const auto cage = [&](const std::string &name, double scale) {
@@ -306,7 +297,7 @@ TEST(CliProjectionBake, ACageOfTheLowMeshsTopologySetsTheRays) {
 // What a projection bake refuses, before any work and without writing a map.
 TEST(CliProjectionBake, BadProjectionRequestsFailClearly) {
     TempDir dir;
-    makeMeshes(dir, 0.25, "cylinder.obj sphere.obj");
+    ASSERT_TRUE(makeMeshes(dir, 0.25, "cylinder.obj sphere.obj"));
     writeText(dir / "bake.json", bakeScene("cylinder.obj", "sphere.obj", ""));
     writeText(dir / "wrong.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     struct Case {
