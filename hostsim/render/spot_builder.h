@@ -73,10 +73,6 @@ public:
     // neighbours again, with the same values. Call it before the builder is
     // shared among threads.
     void keepVertexNormals();
-    // The host's smooth normal at a spot on a polygon, from the weights of
-    // its vertices (one per vertex), in world space and unit: the spot's
-    // wNorm, without the rest of its record.
-    Vec3 worldNormal(int polygon, const std::vector<double> &vertexWeights) const;
 
 private:
     const Object &object_;
