@@ -1,5 +1,8 @@
 #include "paramlib/host_services.h"
 
+#include <new>
+#include <type_traits>
+
 namespace ondle {
 
 std::atomic<GlobalFunc *> hostGlobal{nullptr};
@@ -36,6 +39,19 @@ void acquireHostServices() {
     fetch(s.surfaceFuncs, LWSURFACEFUNCS_GLOBAL);
     fetch(s.channelInfo, LWCHANNELINFO_GLOBAL);
     fetch(s.sceneObjects, LWSCENEOBJECTS_GLOBAL);
+}
+
+void resetHostServiceState(GlobalFunc *global) noexcept {
+    // Each set is made again in place from its members' initialisers (every
+    // one null), so that a member added later is cleared without a word here.
+    // The sets hold nothing but atomics, which need no destruction.
+    static_assert(std::is_trivially_destructible_v<ActivationServices> &&
+                  std::is_trivially_destructible_v<HostServices> &&
+                  std::is_trivially_destructible_v<ParamServices>);
+    new (&activationServices) ActivationServices();
+    new (&hostServices) HostServices();
+    new (&paramServices) ParamServices();
+    hostGlobal.store(global);
 }
 
 void acquireParamServices() {

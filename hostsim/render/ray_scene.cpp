@@ -8,6 +8,10 @@
 #include "hostsim/render/thread_limit.h"
 #include "hostsim/scene/vec_math.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <oneapi/tbb/global_control.h>
+#endif
+
 namespace hostsim {
 
 Vec3 polygonNormal(const std::vector<Vec3> &positions, const std::vector<int> &vertices) {
@@ -22,7 +26,15 @@ std::string deviceConfig() {
 #if defined(__SANITIZE_THREAD__)
     // The thread sanitizer cannot follow the uninstrumented TBB that Embree
     // builds its hierarchy with; building on the calling thread alone keeps
-    // Embree's own memory from passing between threads it cannot see.
+    // Embree's own memory from passing between threads it cannot see. The
+    // process keeps TBB to one thread too: Embree lifts its own bound when a
+    // device goes, and TBB would then start workers that race among
+    // themselves where the sanitizer cannot see their hand-offs. The bound
+    // lasts the whole process (never ended, since ending it at exit starts
+    // the workers just the same).
+    static const tbb::global_control *const oneThread =
+        new tbb::global_control(tbb::global_control::max_allowed_parallelism, 1);
+    (void)oneThread;
     return "threads=1";
 #else
     const int limit = threadLimit();
@@ -63,6 +75,10 @@ void RayScene::update(double time) {
 
 void RayScene::build() {
     rtcScene_ = rtcNewScene(device_);
+    // Watertight: without it a ray that meets the mesh exactly on an edge or
+    // a corner that triangles share can slip between them and show the
+    // background (or what lies behind) as a single pixel.
+    rtcSetSceneFlags(rtcScene_, RTC_SCENE_FLAG_ROBUST);
     for (auto &objectPtr : scene_.objects) {
         Object &object = *objectPtr;
         if (object.layers.empty() || (only_ && &object != only_))
