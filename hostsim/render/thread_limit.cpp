@@ -39,10 +39,12 @@ ThreadLimit::ThreadLimit(int threads) {
     control_ = std::make_unique<Control>(threads);
 #ifndef HOSTSIM_UNSEEN_POOLS
     // OpenImageIO counts the calling thread among its own: n means n - 1
-    // helpers, and 1 means none. It starts its pool at once, so a bound
-    // above the core count gets no more than the cores.
+    // helpers, and 1 means none. Setting it starts the pool at once, so a
+    // bound of the core count or more (its default) leaves it to start when
+    // it is first needed, if ever.
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    OIIO::attribute("threads", std::min(threads, cores));
+    if (threads < cores)
+        OIIO::attribute("threads", threads);
 #endif
     currentLimit.store(threads, std::memory_order_relaxed);
 }
