@@ -16,16 +16,6 @@
 using namespace hostsim;
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_THREAD__)
-// Embree builds its hierarchy with the system's TBB, which is not built for
-// the thread sanitizer: the sanitizer sees TBB's own allocations pass between
-// its workers without the hand-off. Only calls made from inside that library
-// are ignored; everything the renderer and the module do is still checked.
-extern "C" const char *__tsan_default_suppressions() {
-    return "called_from_lib:libtbb.so\n";
-}
-#endif
-
 namespace {
 
 void writeGridObj(const std::string &path) {
