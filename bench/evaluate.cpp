@@ -8,15 +8,32 @@
 // Counters: spots/s over all threads (real time), "ratio" = spots/s over the
 // same family's one-thread figure from this run. The summary at the end
 // repeats both and the shader's share of the time per spot.
+//
+// ColdFrame: the first frame of a render of a 1M-quad grid, whose first
+// request builds the object's adjacency cache under ShadeLock while the
+// other threads wait for it, on 16 threads, against the same frame once the
+// cache is built (the baseline, in the same iteration). Counters: the cold
+// and the warm frame's wall time and CPU time over all threads, the build on
+// its own, and what the waiters burnt: the cold frame's CPU time less the
+// warm frame's and the build's. The instrumented module's run also gives the
+// waiters' CPU time counted inside the lock and how often they slept.
+// ONDLE_BENCH_MODULE=PATH measures another build of the module (say, of an
+// older commit) in place of this one.
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+#include <time.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "hostsim/host.h"
 #include "hostsim/module_loader.h"
 #include "hostsim/render/spot_builder.h"
@@ -24,12 +41,21 @@
 #include "hostsim/scene/panels.h"
 #include "hostsim/scene/shaders.h"
 #include "hostsim/scene/texture_building.h"
+#include "plugin/shade_lock_stats.h"
 
 namespace {
 
 constexpr int kColumns = 316, kRows = 317; // 100,172 quads
+int coldSide = 1000;                       // 1,000,000 quads; less in a smoke run
 constexpr int kSpots = 1 << 16;
 constexpr int kMapSize = 512;
+constexpr int kColdThreads = 16;
+constexpr int kColdSpotsPerThread = 8192;
+
+std::string plainModulePath() {
+    const char *other = std::getenv("ONDLE_BENCH_MODULE");
+    return other && *other ? other : ONDLE_MODULE_PATH;
+}
 
 struct World {
     hostsim::Host host;
@@ -38,11 +64,12 @@ struct World {
     hostsim::Surface *surface = nullptr;
     std::unique_ptr<hostsim::SpotBuilder> spots;
     std::vector<hostsim::SpotRequest> requests;
+    int columns, rows;
 
-    World() {
+    World(int columns_, int rows_, const std::string &modulePath) : columns(columns_), rows(rows_) {
         hostsim::Scene &scene = host.scene();
         object = &scene.addObject("grid");
-        object->mesh() = hostsim::makeGrid(kColumns, kRows, 1.0 / kColumns);
+        object->mesh() = hostsim::makeGrid(columns, rows, 1.0 / columns);
         hostsim::Mesh &mesh = object->mesh();
         mesh.otherPositions = mesh.basePositions;
         for (auto &p : mesh.otherPositions) // bend up along x
@@ -50,7 +77,7 @@ struct World {
         surface = &scene.addSurface(hostsim::kBuilderSurface, "grid");
         surface->smoothingAngle = 1.0;
 
-        module = std::make_unique<hostsim::LoadedModule>(ONDLE_MODULE_PATH);
+        module = std::make_unique<hostsim::LoadedModule>(modulePath);
         auto handler = hostsim::activateShaderHandler(*module);
         auto slot = hostsim::addShader(*surface, handler);
         if (!slot)
@@ -73,7 +100,7 @@ struct World {
             return (seed >> 8) / double(1u << 24);
         };
         for (int i = 0; i < kSpots; ++i) {
-            const int polygon = int(next() * kColumns * kRows) % (kColumns * kRows);
+            const int polygon = int(next() * columns * rows) % (columns * rows);
             const double u = next(), v = next();
             requests.push_back(
                 {polygon, {(1 - u) * (1 - v), u * (1 - v), u * v, (1 - u) * v}, {0.5, 0.5, 3.0}});
@@ -109,7 +136,24 @@ struct World {
     }
 };
 
+// One world at a time: each has its own Host, and only the newest Host
+// answers the module's services.
+std::unique_ptr<World> liveWorld;
 World *world = nullptr;
+
+void useWorld(int columns, int rows, const std::string &modulePath) {
+    if (liveWorld && liveWorld->columns == columns && liveWorld->rows == rows &&
+        liveWorld->module->path() == modulePath)
+        return;
+    world = nullptr;
+    liveWorld.reset();
+    liveWorld = std::make_unique<World>(columns, rows, modulePath);
+    world = liveWorld.get();
+}
+
+void useSmallWorld(const benchmark::State &) {
+    useWorld(kColumns, kRows, plainModulePath());
+}
 
 void runSpots(benchmark::State &state, bool shade) {
     const size_t stride = size_t(state.threads());
@@ -129,6 +173,104 @@ void Host(benchmark::State &state) {
 }
 void Shader(benchmark::State &state) {
     runSpots(state, true);
+}
+
+// ---- The cold first frame ----------------------------------------------------
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct FrameCost {
+    double wall = 0, cpu = 0; // seconds; cpu over all threads
+};
+
+// One frame's spots shaded by kColdThreads threads, each thread a share of
+// the spots, as the tiles of a render would share them.
+FrameCost shadeFrame() {
+    std::vector<double> cpu(kColdThreads, 0.0);
+    std::vector<std::thread> threads;
+    const auto start = Clock::now();
+    for (int t = 0; t < kColdThreads; ++t)
+        threads.emplace_back([t, &cpu] {
+            const double before = threadCpuSeconds();
+            for (int j = 0; j < kColdSpotsPerThread; ++j) {
+                const auto &request = world->requests[size_t(t + kColdThreads * j) % kSpots];
+                LWShaderAccess a = world->spots->build(request);
+                hostsim::evaluateShaders(*world->surface, a);
+                benchmark::DoNotOptimize(a.wNorm[0]);
+            }
+            cpu[size_t(t)] = threadCpuSeconds() - before;
+        });
+    for (auto &th : threads)
+        th.join();
+    FrameCost cost;
+    cost.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    for (double c : cpu)
+        cost.cpu += c;
+    return cost;
+}
+
+// Every render starts with the caches dropped.
+void startRender() {
+    hostsim::cleanupShaders(world->host.scene());
+    hostsim::initShaders(world->host.scene(), 0);
+    hostsim::newTimeShaders(world->host.scene(), 0, 0.0);
+}
+
+ondle::ShadeLockStats *statsOf(const World &w) {
+    void *handle = dlopen(w.module->path().c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return nullptr;
+    auto *get = reinterpret_cast<OndleShadeLockStatsFunc *>(dlsym(handle, "ondleShadeLockStats"));
+    dlclose(handle);
+    return get ? get() : nullptr;
+}
+
+void ColdFrame(benchmark::State &state, bool instrumented) {
+    useWorld(coldSide, coldSide, instrumented ? ONDLE_STATS_MODULE_PATH : plainModulePath());
+    ondle::ShadeLockStats *stats = instrumented ? statsOf(*world) : nullptr;
+    if (instrumented && !stats) {
+        state.SkipWithError("the instrumented module exports no counters");
+        return;
+    }
+    FrameCost cold, warm;
+    double build = 0, waitCpu = 0, sleeps = 0;
+    for (auto _ : state) {
+        // The build alone: one request on one thread with the caches dropped.
+        startRender();
+        const double before = threadCpuSeconds();
+        LWShaderAccess a = world->spots->build(world->requests[0]);
+        hostsim::evaluateShaders(*world->surface, a);
+        build += threadCpuSeconds() - before;
+
+        startRender();
+        if (stats)
+            stats->reset();
+        const FrameCost c = shadeFrame();
+        if (stats) {
+            waitCpu += 1e-9 * double(stats->waitCpuNanos.load());
+            sleeps += double(stats->sleeps.load());
+        }
+        const FrameCost w = shadeFrame(); // the same frame, the cache built
+        cold.wall += c.wall, cold.cpu += c.cpu, warm.wall += w.wall, warm.cpu += w.cpu;
+    }
+    const double n = double(state.iterations());
+    state.counters["cold_wall_s"] = cold.wall / n;
+    state.counters["warm_wall_s"] = warm.wall / n;
+    state.counters["cold_cpu_s"] = cold.cpu / n;
+    state.counters["warm_cpu_s"] = warm.cpu / n;
+    state.counters["build_s"] = build / n;
+    state.counters["waiters_cpu_s"] = (cold.cpu - warm.cpu - build) / n;
+    state.counters["ratio"] = cold.wall / warm.wall;
+    if (stats) {
+        state.counters["counted_wait_cpu_s"] = waitCpu / n;
+        state.counters["sleeps"] = sleeps / n;
+    }
 }
 
 std::vector<int> threadCounts() {
@@ -154,6 +296,8 @@ public:
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const double rate = seconds > 0 ? 1.0 / seconds : 0;
             const std::string family = run.run_name.function_name;
+            if (family != "Host" && family != "Shader")
+                continue;
             rates[family][run.threads] = rate;
             const double base = rates[family].count(1) ? rates[family][1] : rate;
             run.counters["spots/s"] = benchmark::Counter(rate);
@@ -166,13 +310,25 @@ public:
 } // namespace
 
 int main(int argc, char **argv) {
+    const double minTime = ondlebench::minTimeGiven(argc, argv) ? 0.0 : 0.5;
+    const bool smoke = ondlebench::smokeRun(argc, argv);
     benchmark::Initialize(&argc, argv);
-    World w;
-    world = &w;
     for (int n : threadCounts()) {
-        benchmark::RegisterBenchmark("Host", Host)->Threads(n)->UseRealTime()->MinTime(0.5);
-        benchmark::RegisterBenchmark("Shader", Shader)->Threads(n)->UseRealTime()->MinTime(0.5);
+        for (auto *b : {benchmark::RegisterBenchmark("Host", Host),
+                        benchmark::RegisterBenchmark("Shader", Shader)}) {
+            b->Threads(n)->UseRealTime()->Setup(useSmallWorld);
+            if (minTime > 0)
+                b->MinTime(minTime);
+        }
     }
+    if (smoke)
+        coldSide = 200; // the suite's smoke run: every case, briefly
+    for (bool instrumented : {false, true})
+        benchmark::RegisterBenchmark(instrumented ? "ColdFrame/instrumented" : "ColdFrame",
+                                     ColdFrame, instrumented)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(smoke ? 1 : 3);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -189,6 +345,7 @@ int main(int argc, char **argv) {
                     shader[n], shader[n] / shader[1], shaderNs);
     }
     world = nullptr;
+    liveWorld.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -176,11 +177,18 @@ struct RequestSetup {
     }
 };
 
+// A setup answers through its own Host, which is the current one only until
+// another Host is made: one setup lives at a time, and the previous one (with
+// its Host) goes before the next is made, so that the object info always
+// looks up the setup's own scene.
 RequestSetup &setupOf(int quads) {
-    static std::map<int, std::unique_ptr<RequestSetup>> setups;
-    auto &setup = setups[quads];
-    if (!setup)
+    static int liveQuads = 0;
+    static std::unique_ptr<RequestSetup> setup;
+    if (!setup || liveQuads != quads) {
+        setup.reset();
         setup = std::make_unique<RequestSetup>(gridOf(quads));
+        liveQuads = quads;
+    }
     return *setup;
 }
 
@@ -300,10 +308,11 @@ void BM_FrozenRequest(benchmark::State &state) {
 void registerAll() {
     for (int quads : {10000, 100000, 1000000})
         benchmark::RegisterBenchmark("Build", BM_Build)->Arg(quads)->Unit(benchmark::kMillisecond);
-    for (int quads : {10000, 100000, 1000000})
+    // Both request cases of one size in a row, so that each size's setup is made once.
+    for (int quads : {10000, 100000, 1000000}) {
         benchmark::RegisterBenchmark("Request", BM_Request)->Arg(quads);
-    for (int quads : {10000, 100000, 1000000})
         benchmark::RegisterBenchmark("FrozenRequest", BM_FrozenRequest)->Arg(quads);
+    }
 }
 } // namespace
 

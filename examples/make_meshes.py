@@ -53,6 +53,17 @@ def write_obj(name, points, faces, uvs=None, comment=""):
         f.writelines(lines)
 
 
+def tube_cells(segments, rings):
+    """The cells of a tube's grid of points, ring j and segment i, with the
+    corners a, b, c, d of each in the order that faces out (around +x the
+    angle grows from +y towards +z)."""
+    for j in range(rings):
+        for i in range(segments):
+            i1 = (i + 1) % segments
+            yield (j, i, j * segments + i, j * segments + i1, (j + 1) * segments + i1,
+                   (j + 1) * segments + i)
+
+
 def cylinder(segments=32, rings=24, length=4.0, radius=0.5, relief=None):
     """Open tube along x from -length/2 to length/2, UVs u along, v around.
 
@@ -67,16 +78,11 @@ def cylinder(segments=32, rings=24, length=4.0, radius=0.5, relief=None):
             a = 2 * math.pi * i / segments
             r = radius if relief is None else radius + relief(j / rings, i / segments)
             points.append((x, r * math.cos(a), r * math.sin(a)))
-    for j in range(rings):
-        for i in range(segments):
-            i1 = (i + 1) % segments
-            a, b = j * segments + i, j * segments + i1
-            c, d = (j + 1) * segments + i1, (j + 1) * segments + i
-            # Around +x the angle grows from +y towards +z; this order faces out.
-            faces.append([a, b, c, d])
-            u0, u1 = j / rings, (j + 1) / rings
-            v0, v1 = i / segments, (i + 1) / segments
-            uvs.append([(u0, v0), (u0, v1), (u1, v1), (u1, v0)])
+    for j, i, a, b, c, d in tube_cells(segments, rings):
+        faces.append([a, b, c, d])
+        u0, u1 = j / rings, (j + 1) / rings
+        v0, v1 = i / segments, (i + 1) / segments
+        uvs.append([(u0, v0), (u0, v1), (u1, v1), (u1, v0)])
     return points, faces, uvs
 
 
@@ -145,16 +151,12 @@ def sculpted_tube(segments=300, rings=280, length=4.0, radius=0.5, relief=column
             a = 2 * math.pi * v
             r = radius + relief(u, v)
             points.append((x, r * math.cos(a), r * math.sin(a)))
-    for j in range(rings):
-        for i in range(segments):
-            i1 = (i + 1) % segments
-            a, b = j * segments + i, j * segments + i1
-            c, d = (j + 1) * segments + i1, (j + 1) * segments + i
-            # Rings alternate their half-step offset, so the diagonal alternates too.
-            if j % 2 == 0:
-                faces += [[a, b, d], [b, c, d]]
-            else:
-                faces += [[a, b, c], [a, c, d]]
+    for j, i, a, b, c, d in tube_cells(segments, rings):
+        # Rings alternate their half-step offset, so the diagonal alternates too.
+        if j % 2 == 0:
+            faces += [[a, b, d], [b, c, d]]
+        else:
+            faces += [[a, b, c], [a, c, d]]
     return points, faces
 
 
@@ -187,7 +189,7 @@ def icosphere(levels):
     return points, faces
 
 
-def noisy_sphere(levels=6, radius=1.0, amplitude=0.04, waves=12, frequency=7.0, seed=7):
+def noisy_sphere(levels=6, radius=1.0, amplitude=0.04, waves=12, frequency=10.0, seed=7):
     """A detailed sphere of its own topology and no UVs: an icosphere whose
     points move along their normals by a smooth noise (a sum of plane waves
     in random directions), within +-amplitude of the radius."""
@@ -202,8 +204,9 @@ def noisy_sphere(levels=6, radius=1.0, amplitude=0.04, waves=12, frequency=7.0, 
     moved = []
     for p in points:
         h = sum(math.sin(sum(k[c] * p[c] for c in range(3)) + phase) for k, phase in wave_list)
-        r = radius + amplitude * h / math.sqrt(waves / 2) / 2.5
-        r = min(radius + amplitude, max(radius - amplitude, r))
+        # h / sqrt(waves / 2) has unit spread; tanh keeps the heights within
+        # the amplitude without the kinks of a clamp.
+        r = radius + amplitude * math.tanh(h / math.sqrt(waves / 2))
         moved.append(tuple(r * c for c in p))
     return moved, faces
 

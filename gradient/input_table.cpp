@@ -28,6 +28,7 @@ constexpr NumberedRow row(GradientInput input, const char *name, double start, d
     return {input, {name, start, end, type, flags, itemType, nullptr, nullptr}};
 }
 
+// clang-format off
 constexpr NumberedRow kRows[] = {
     row(kInputBump, "Bump", 0, 1, LWGI_FLOAT, kPlain, kNoItem),
     row(kInputSlope, "Slope", 0, 1, LWGI_FLOAT, kMarked, kNoItem),
@@ -46,34 +47,27 @@ constexpr NumberedRow kRows[] = {
     row(kInputWorldXAxis, "World X Axis", -kHalfPi, kHalfPi, LWGI_ANGLE, kMarked, kNoItem),
     row(kInputWorldYAxis, "World Y Axis", -kHalfPi, kHalfPi, LWGI_ANGLE, kMarked, kNoItem),
     row(kInputWorldZAxis, "World Z Axis", -kHalfPi, kHalfPi, LWGI_ANGLE, kMarked, kNoItem),
-    row(kInputXYDistanceToObject, "XY Distance to Object", 0, 10, LWGI_DISTANCE, kPlain,
-        LWI_OBJECT),
-    row(kInputYZDistanceToObject, "YZ Distance to Object", 0, 10, LWGI_DISTANCE, kPlain,
-        LWI_OBJECT),
-    row(kInputZXDistanceToObject, "ZX Distance to Object", 0, 10, LWGI_DISTANCE, kPlain,
-        LWI_OBJECT),
-    row(kInputLightSpecularIncidence, "Light Specular Incidence", 0, 1, LWGI_FLOAT, kMarked,
-        LWI_LIGHT),
+    row(kInputXYDistanceToObject, "XY Distance to Object", 0, 10, LWGI_DISTANCE, kPlain, LWI_OBJECT),
+    row(kInputYZDistanceToObject, "YZ Distance to Object", 0, 10, LWGI_DISTANCE, kPlain, LWI_OBJECT),
+    row(kInputZXDistanceToObject, "ZX Distance to Object", 0, 10, LWGI_DISTANCE, kPlain, LWI_OBJECT),
+    row(kInputLightSpecularIncidence, "Light Specular Incidence", 0, 1, LWGI_FLOAT, kMarked, LWI_LIGHT),
     row(kInputLightPhongIncidence, "Light Phong Incidence", 0, 1, LWGI_FLOAT, kMarked, LWI_LIGHT),
     row(kInputGradientAmbient, "Gradient Ambient", 0, 1, LWGI_FLOAT, kPlain, kNoItem),
     row(kInputGradientDiffuse, "Gradient Diffuse", 0, 1, LWGI_FLOAT, kPlain, kNoItem),
     row(kInputGradientSpecular, "Gradient Specular", 0, 1, LWGI_FLOAT, kPlain, kNoItem),
     row(kInputGradientPhong, "Gradient Phong", 0, 1, LWGI_FLOAT, kPlain, kNoItem),
-    row(kInputAmbientOcclusionPreview, "Ambient Occlusion (Preview)", 0, 1, LWGI_FLOAT, kMarked,
-        kNoItem),
+    row(kInputAmbientOcclusionPreview, "Ambient Occlusion (Preview)", 0, 1, LWGI_FLOAT, kMarked, kNoItem),
     row(kInputAmbientOcclusionLow, "Ambient Occlusion (Low)", 0, 1, LWGI_FLOAT, kMarked, kNoItem),
-    row(kInputAmbientOcclusionMedium, "Ambient Occlusion (Medium)", 0, 1, LWGI_FLOAT, kMarked,
-        kNoItem),
+    row(kInputAmbientOcclusionMedium, "Ambient Occlusion (Medium)", 0, 1, LWGI_FLOAT, kMarked, kNoItem),
     row(kInputAmbientOcclusionHigh, "Ambient Occlusion (High)", 0, 1, LWGI_FLOAT, kMarked, kNoItem),
-    row(kInputAmbientOcclusionVeryHigh, "Ambient Occlusion (Very High)", 0, 1, LWGI_FLOAT, kMarked,
-        kNoItem),
+    row(kInputAmbientOcclusionVeryHigh, "Ambient Occlusion (Very High)", 0, 1, LWGI_FLOAT, kMarked, kNoItem),
     row(kInputHalfOcclusionPreview, "Half Occlusion (Preview)", 0, 1, LWGI_FLOAT, kMarked, kNoItem),
     row(kInputHalfOcclusionLow, "Half Occlusion (Low)", 0, 1, LWGI_FLOAT, kMarked, kNoItem),
     row(kInputHalfOcclusionMedium, "Half Occlusion (Medium)", 0, 1, LWGI_FLOAT, kMarked, kNoItem),
     row(kInputHalfOcclusionHigh, "Half Occlusion (High)", 0, 1, LWGI_FLOAT, kMarked, kNoItem),
-    row(kInputHalfOcclusionVeryHigh, "Half Occlusion (Very High)", 0, 1, LWGI_FLOAT, kMarked,
-        kNoItem),
+    row(kInputHalfOcclusionVeryHigh, "Half Occlusion (Very High)", 0, 1, LWGI_FLOAT, kMarked, kNoItem),
 };
+// clang-format on
 
 constexpr bool eachRowAtItsNumber() {
     if (sizeof kRows / sizeof kRows[0] != kGradientInputCount)

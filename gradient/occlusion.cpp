@@ -7,7 +7,8 @@
 
 namespace ondle {
 
-std::atomic<std::uint32_t> occlusionRandomState{1u};
+// Every occlusion sample exchanges it, from every render thread.
+OwnCacheLine<std::atomic<std::uint32_t>> occlusionRandomState{1u};
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "host/micropol.h"
+#include "math/cache_line.h"
 #include "math/vector.h"
 
 namespace ondle {
@@ -27,7 +28,7 @@ struct OcclusionLevel {
 bool occlusionLevel(int paramNb, OcclusionLevel &level);
 
 // The process-wide random state: 1 at load, advanced by every draw, never reset.
-extern std::atomic<std::uint32_t> occlusionRandomState;
+extern OwnCacheLine<std::atomic<std::uint32_t>> occlusionRandomState;
 
 // Next number in [0, 1). Lock-free: concurrent draws may repeat a number or
 // lose an update, which only costs a little of the sampling's independence.

@@ -32,6 +32,13 @@ void GradientInputRegistry::registerInputs() {
         tf->contextAddParam(context, *row);
 }
 
+void GradientInputRegistry::reset() noexcept {
+    // State added to the registry and not forgotten below fails here.
+    static_assert(sizeof(GradientInputRegistry) == sizeof(void *) + sizeof(textureContext),
+                  "reset every member of the registry");
+    textureContext.store(nullptr);
+}
+
 void GradientInputRegistry::unregisterInputs() {
     const LWTxtrContextID context = textureContext.load(std::memory_order_relaxed);
     if (!context)

@@ -25,6 +25,11 @@ public:
     // its texture services.
     void unregisterInputs();
 
+    // Forgets the context without asking the host to destroy it, as a freshly
+    // loaded module has none: for a process that starts over without being
+    // reloaded (the tests).
+    void reset() noexcept;
+
     // The host's handle, null until registered. Written on the host's
     // thread while instances are created; read by render threads.
     std::atomic<LWTxtrContextID> textureContext{nullptr};

@@ -65,6 +65,12 @@ void acquireHostServices();
 // texture member is already set.
 void acquireParamServices();
 
+// Puts this file's process-wide state back as a freshly loaded module has it,
+// with global as the stored global-service function: for a process that
+// starts over without being reloaded (the tests). Not safe while any other
+// thread uses the services.
+void resetHostServiceState(GlobalFunc *global) noexcept;
+
 // Relaxed reads of the members, for brevity at the call sites.
 template <class T> inline const T *get(const std::atomic<const T *> &member) {
     return member.load(std::memory_order_relaxed);

@@ -6,7 +6,8 @@
 
 namespace ondle {
 
-std::mutex ItemCacheLock;
+// Taken by every lookup of the gradient inputs, from every render thread.
+OwnCacheLine<std::mutex> ItemCacheLock;
 
 namespace {
 

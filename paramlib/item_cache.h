@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "host/services.h"
+#include "math/cache_line.h"
 #include "math/vector.h"
 
 namespace ondle {
@@ -65,7 +66,7 @@ private:
 };
 
 // Shared by every cache in the process.
-extern std::mutex ItemCacheLock;
+extern OwnCacheLine<std::mutex> ItemCacheLock;
 
 // Null when no memory could be had.
 ItemParamCache *createItemParamCache() noexcept;

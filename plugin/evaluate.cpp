@@ -1,8 +1,6 @@
 // The per-spot shading callback. The arithmetic of both modes lives in
 // normal_transfer; this file gathers the inputs from the host and writes the
 // results back into the access record.
-#include <mutex>
-
 #include "host/services.h"
 #include "math/edge_frame.h"
 #include "math/vector.h"
@@ -12,6 +10,7 @@
 #include "plugin/module_state.h"
 #include "plugin/normal_transfer.h"
 #include "plugin/sample_point.h"
+#include "plugin/shade_hold.h"
 #include "plugin/shader_callbacks.h"
 #include "plugin/shader_instance.h"
 
@@ -67,14 +66,21 @@ void applyNormalMap(const NormalMapShader &shader, LWShaderAccess &access) {
 
     TransferInputs in;
     in.t = decodeMapNormal(rgb[0], rgb[1], rgb[2]);
+    // The adjacency caches are shared by every render thread: the two
+    // requests' host calls run under the lock, their arithmetic after it, on
+    // the positions they read.
+    SmoothingRequest rest, deformed;
+    bool okRest = false, okDeformed = false;
     {
-        // The adjacency caches are shared by every render thread.
-        std::lock_guard<ShadeMutex> lock(ShadeLock);
-        const bool okRest = smoothedNormal(objectInfo, access, smoothingAngle, false, in.Nr);
-        const bool okDeformed = smoothedNormal(objectInfo, access, smoothingAngle, true, in.Nd);
-        if (!okRest || !okDeformed)
-            return;
+        const ShadeHold hold(ShadeLock);
+        okRest = gatherSmoothing(objectInfo, access, smoothingAngle, false, rest);
+        okDeformed = gatherSmoothing(objectInfo, access, smoothingAngle, true, deformed);
     }
+    if (!okRest || !okDeformed)
+        return;
+    const double limit = smoothingLimit(smoothingAngle);
+    in.Nr = blendSmoothing(rest, access.weights, limit);
+    in.Nd = blendSmoothing(deformed, access.weights, limit);
 
     // Fewer than three vertices leave the edges and the face normal at zero.
     Vector3 restFace;

@@ -1,51 +1,62 @@
 // The lock around the mesh adjacency caches.
 //
-// Every normal-mapped spot takes it once, for the two smoothed-normal
-// requests: about a microsecond of work. A sleeping mutex hands such a short
-// section from thread to thread through the kernel, which costs more than the
-// section itself, so that sixteen render threads shaded fewer spots than one.
-// Waiters here spin briefly on the flag, then yield, and the hand-off stays in
-// user space. Sections are short and never nested, so no waiter starves for long.
+// Every normal-mapped spot takes it once, for the host calls of its two
+// smoothed-normal requests: well under a microsecond. A sleeping mutex hands
+// such a short section from thread to thread through the kernel, which costs
+// more than the section itself, so that sixteen render threads shaded fewer
+// spots than one. Waiters here first spin briefly on the lock word, then
+// yield, and the hand-off stays in user space.
+//
+// An object's first request builds its whole adjacency cache under the lock
+// (two scans of the host's mesh; a third of a second for a million quads).
+// Yielding through that would keep every other render thread busy for
+// nothing, so a waiter that has yielded for a while goes to sleep, and the
+// unlock that sees sleepers wakes one. The lock word sits on a cache line of
+// its own: it is written at every take and every release.
 #ifndef ONDLE_PLUGIN_SHADE_MUTEX_H
 #define ONDLE_PLUGIN_SHADE_MUTEX_H
 
 #include <atomic>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
+
+#include "math/cache_line.h"
 
 namespace ondle {
 
-class ShadeMutex {
+class alignas(kCacheLineBytes) ShadeMutex {
 public:
     void lock() noexcept {
-        for (;;) {
-            if (!locked_.exchange(true, std::memory_order_acquire))
-                return;
-            for (int spins = 0; locked_.load(std::memory_order_relaxed); ++spins) {
-                if (spins < kSpinsBeforeYield)
-                    relax();
-                else
-                    std::this_thread::yield();
-            }
-        }
+        int expected = kFree;
+        if (!state_.compare_exchange_strong(expected, kLocked, std::memory_order_acquire,
+                                            std::memory_order_relaxed))
+            lockContended();
     }
 
     bool try_lock() noexcept {
-        return !locked_.load(std::memory_order_relaxed) &&
-               !locked_.exchange(true, std::memory_order_acquire);
+        int expected = kFree;
+        return state_.load(std::memory_order_relaxed) == kFree &&
+               state_.compare_exchange_strong(expected, kLocked, std::memory_order_acquire,
+                                              std::memory_order_relaxed);
     }
 
-    void unlock() noexcept { locked_.store(false, std::memory_order_release); }
+    void unlock() noexcept {
+        if (state_.exchange(kFree, std::memory_order_release) == kSleepers)
+            wakeOne();
+    }
 
 private:
-    static constexpr int kSpinsBeforeYield = 200;
+    // The lock word: free, held, or held while a waiter may be asleep (the
+    // unlock must then wake one).
+    static constexpr int kFree = 0, kLocked = 1, kSleepers = 2;
 
-    static void relax() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
+    void lockContended() noexcept;
+    void wakeOne() noexcept;
 
-    std::atomic<bool> locked_{false};
+    std::atomic<int> state_{kFree};
+    // Touched only by sleepers and by the unlocks that wake them.
+    alignas(kCacheLineBytes) std::mutex sleepMutex_;
+    std::condition_variable wake_;
 };
 
 } // namespace ondle

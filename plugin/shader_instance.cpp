@@ -30,12 +30,9 @@ LWVParmID vparamOf(const NormalMapShader &shader) {
 // Drops every object's adjacency cache: a new or finished render must not
 // shade with meshes that may have changed since the caches were built.
 void releaseCachesLocked() noexcept {
-    try {
-        std::lock_guard<ShadeMutex> lock(ShadeLock);
-        releaseAdjacencyCaches();
-    } catch (...) {
-        // A lock that cannot be taken leaves the caches as they are.
-    }
+    static_assert(noexcept(ShadeLock.lock()), "a lock that can fail needs a way out here");
+    std::lock_guard<ShadeMutex> lock(ShadeLock);
+    releaseAdjacencyCaches();
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "host/handler.h"
+#include "hostsim/cli/output_checks.h"
 #include "hostsim/cli/scene_save.h"
 #include "hostsim/host.h"
+#include "hostsim/io/atomic_file.h"
 #include "hostsim/io/frame_preview.h"
 #include "hostsim/io/frame_sequence.h"
 #include "hostsim/io/image_writer.h"
@@ -20,6 +22,7 @@
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
 #include "hostsim/render/thread_limit.h"
+#include "hostsim/scene/memory_size.h"
 #include "hostsim/scene/panels.h"
 
 namespace hostsim {
@@ -34,9 +37,15 @@ struct CommandError {
 
 // The host, the module and the scene built from a file, torn down in the
 // order a host uses: shader instances first, while the module is loaded.
+//
+// `outputs` are the files the command will write: none may be one of the
+// files the scene reads, which is checked as soon as they are known (after
+// parsing, and again for images that the shaders' saved data loaded).
 class Session {
 public:
-    Session(const CommonOptions &common, const std::string &sceneFile) : limit_(common.threads) {
+    Session(const CommonOptions &common, const std::string &sceneFile,
+            const std::vector<std::string> &outputs = {})
+        : limit_(common.threads) {
         try {
             module_ = std::make_unique<LoadedModule>(common.modulePath);
         } catch (const std::exception &e) {
@@ -44,16 +53,23 @@ public:
         }
         if (sceneFile.empty())
             return;
+        host_.scene().params->setImageBudget(common.maxImageMemory);
         try {
             parsed_ = parseSceneFile(sceneFile);
+            refuseOverwriting(outputs, sceneInputs(parsed_));
             built_ = buildScene(parsed_, host_, *module_);
             reportDataProblems(common.strict);
+            refuseOverwriting(outputs, loadedImageFiles(host_.scene()));
         } catch (const ModuleError &e) {
             teardown();
             throw CommandError{kExitModule, e.what()};
         } catch (const SceneFileError &e) {
             teardown();
             throw CommandError{kExitBadInput, e.what()};
+        } catch (const std::bad_alloc &) {
+            teardown();
+            throw CommandError{kExitBadInput, sceneFile + ": out of memory while loading the "
+                                                          "scene's meshes and images"};
         } catch (...) {
             teardown(); // a half-built scene may hold instances already
             throw;
@@ -69,17 +85,29 @@ public:
     BuiltScene &built() { return built_; }
     const LoadedModule &module() const { return *module_; }
 
-    void saveIfAsked(const CommonOptions &common) {
+    // The saved scene's text, when --save asks for it, for writing last
+    // together with the other outputs.
+    void addSavedScene(const CommonOptions &common, std::vector<FileContent> &files) {
         if (common.savePath.empty())
             return;
         try {
-            saveScene({common.savePath, &parsed_, &host_, &built_});
+            const std::string text = savedSceneText({common.savePath, &parsed_, &host_, &built_});
+            files.push_back({common.savePath, {text.begin(), text.end()}});
         } catch (const std::exception &e) {
             throw CommandError{kExitOutput, e.what()};
         }
     }
 
 private:
+    static void refuseOverwriting(const std::vector<std::string> &outputs,
+                                  const std::vector<std::string> &inputs) {
+        try {
+            refuseOutputsOverInputs(outputs, inputs);
+        } catch (const OutputCheckError &e) {
+            throw CommandError{kExitOutput, e.what()};
+        }
+    }
+
     // Saved data that the plug-in could not read whole: one warning per
     // shader, or the end of the command under --strict.
     void reportDataProblems(bool strict) {
@@ -158,14 +186,88 @@ void noteRange(const CommonOptions &common, const GradientInput *input, const In
                  range.minimum, range.maximum, range.spots);
 }
 
+// One image written now, whole or not at all (a frame of a range).
 void write(const std::string &path, const RenderImage &image, const std::string &depth,
            const CommonOptions &common) {
     const auto d = depthFrom(depth);
     try {
-        // Checked before the work too, so that a bad name fails fast.
         writeImage(path, image, d, pngCompressionByName(common.png).value_or(PngCompression::Fast));
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
+    }
+}
+
+// The image file's bytes, to be written with the command's other outputs.
+void addImage(std::vector<FileContent> &files, const std::string &path, const RenderImage &image,
+              const std::string &depth, const CommonOptions &common) {
+    const auto d = depthFrom(depth);
+    try {
+        files.push_back(
+            {path, encodeImage(path, image, d,
+                               pngCompressionByName(common.png).value_or(PngCompression::Fast))});
+    } catch (const ImageWriteError &e) {
+        throw CommandError{kExitOutput, e.what()};
+    } catch (const std::bad_alloc &) {
+        throw CommandError{kExitOutput, path + ": out of memory while encoding a " +
+                                            std::to_string(image.width) + " x " +
+                                            std::to_string(image.height) + " image"};
+    }
+}
+
+// Every output at the end, all written before the first is put in place.
+void writeOutputs(const std::vector<FileContent> &files) {
+    try {
+        writeFilesTogether(files);
+    } catch (const FileWriteError &e) {
+        throw CommandError{kExitOutput, e.what()};
+    }
+}
+
+// The outputs the command will write (empty names left out), each with a
+// folder that takes files and none the same file as another, the module or
+// the scene file: checked before any work.
+std::vector<std::string> checkedOutputs(const CommonOptions &common, const std::string &sceneFile,
+                                        std::vector<std::string> paths) {
+    if (!common.savePath.empty())
+        paths.push_back(common.savePath);
+    std::vector<std::string> outputs;
+    for (const std::string &p : paths)
+        if (!p.empty())
+            outputs.push_back(p);
+    try {
+        for (const std::string &p : outputs)
+            checkOutputFolder(p);
+        refuseOutputsOverInputs(outputs, {sceneFile, common.modulePath});
+    } catch (const OutputCheckError &e) {
+        throw CommandError{kExitOutput, e.what()};
+    }
+    return outputs;
+}
+
+// A width x height render needs its pixels as four floats, and about as
+// much again while its padding is made and its file is encoded: refuse up
+// front what cannot fit.
+void checkImageSize(const char *command, int width, int height) {
+    const std::uint64_t bytes = pixelBytes(width, height, 4 * sizeof(float));
+    const std::uint64_t usable = usableMemory();
+    if (bytes > usable)
+        throw CommandError{kExitBadInput, std::string(command) + ": a " + std::to_string(width) +
+                                              " x " + std::to_string(height) + " image needs " +
+                                              formatBytes(bytes) + ", more than the " +
+                                              formatBytes(usable) + " of memory there is"};
+}
+
+// The render's own image, named in the message when memory runs out.
+template <typename Work>
+RenderImage rendered(const char *command, int width, int height, Work &&work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc &) {
+        throw CommandError{kExitBadInput,
+                           std::string(command) + ": out of memory for a " + std::to_string(width) +
+                               " x " + std::to_string(height) + " image (" +
+                               formatBytes(pixelBytes(width, height, 4 * sizeof(float))) +
+                               " for its pixels alone)"};
     }
 }
 
@@ -266,6 +368,9 @@ template <typename Body> int guarded(Body &&body) {
     } catch (const CommandError &e) {
         std::cerr << "ondle-render: " << e.message << "\n";
         return e.code;
+    } catch (const std::bad_alloc &) {
+        std::cerr << "ondle-render: out of memory\n";
+        return kExitBadInput;
     } catch (const std::exception &e) {
         std::cerr << "ondle-render: " << e.what() << "\n";
         return kExitBadInput;
@@ -283,24 +388,39 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
             frames = frameRangeFrom(options);
         else if (!options.preview.empty() || !options.sheet.empty())
             throw CommandError{kExitBadInput, "--preview and --sheet belong to --frames"};
-        Session session(common, options.scene);
+        if (options.width && options.height)
+            checkImageSize("render", *options.width, *options.height);
+        std::vector<std::string> paths = {options.preview, options.sheet};
+        if (frames)
+            for (const int frame : frames->frames())
+                paths.push_back(frameFileName(options.output, frame));
+        else
+            paths.push_back(options.output);
+        const auto outputs = checkedOutputs(common, options.scene, paths);
+        Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
         settings.width = options.width.value_or(session.parsed().camera.width);
         settings.height = options.height.value_or(session.parsed().camera.height);
         if (session.scene().cameras.empty())
             throw CommandError{kExitBadInput, options.scene + ": the scene has no camera"};
+        checkImageSize("render", settings.width, settings.height);
         if (frames) {
             renderFrames(common, options, session, settings, *frames);
-            session.saveIfAsked(common);
+            std::vector<FileContent> files;
+            session.addSavedScene(common, files);
+            writeOutputs(files);
             return 0;
         }
         InputRange range;
-        const RenderImage image =
-            renderView(session.scene(), *session.scene().cameras.front(), settings, &range);
+        const RenderImage image = rendered("render", settings.width, settings.height, [&] {
+            return renderView(session.scene(), *session.scene().cameras.front(), settings, &range);
+        });
         noteRange(common, settings.input, range);
-        write(options.output, image, options.depth, common);
-        session.saveIfAsked(common);
+        std::vector<FileContent> files;
+        addImage(files, options.output, image, options.depth, common);
+        session.addSavedScene(common, files);
+        writeOutputs(files);
         return 0;
     });
 }
@@ -393,7 +513,17 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         settings.padding = options.padding;
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
-        Session session(common, options.scene);
+        checkImageSize("bake", options.size, options.size);
+        std::vector<std::string> outputs =
+            checkedOutputs(common, options.scene, {options.output, options.misses});
+        if (!options.cage.empty()) {
+            try {
+                refuseOutputsOverInputs(outputs, {options.cage});
+            } catch (const OutputCheckError &e) {
+                throw CommandError{kExitOutput, e.what()};
+            }
+        }
+        Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
         Object *object = &namedObject(session, options.scene, options.object);
@@ -404,15 +534,18 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         object->mesh().otherPositions.clear();
         InputRange range;
         ProjectionReport projection;
-        const RenderImage image =
-            options.from.empty()
-                ? bakeObject(session.scene(), *object, options.size, settings, &range)
-                : bakeFrom(session, options, *object, settings, range, projection);
+        const RenderImage image = rendered("bake", options.size, options.size, [&] {
+            return options.from.empty()
+                       ? bakeObject(session.scene(), *object, options.size, settings, &range)
+                       : bakeFrom(session, options, *object, settings, range, projection);
+        });
         noteRange(common, settings.input, range);
-        write(options.output, image, options.depth, common);
+        std::vector<FileContent> files;
+        addImage(files, options.output, image, options.depth, common);
         if (!options.misses.empty())
-            write(options.misses, projection.misses, "", common);
-        session.saveIfAsked(common);
+            addImage(files, options.misses, projection.missMask(), "", common);
+        session.addSavedScene(common, files);
+        writeOutputs(files);
         return 0;
     });
 }

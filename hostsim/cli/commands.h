@@ -2,8 +2,11 @@
 #ifndef HOSTSIM_CLI_COMMANDS_H
 #define HOSTSIM_CLI_COMMANDS_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "hostsim/scene/param_world.h"
 
 namespace hostsim {
 
@@ -19,6 +22,8 @@ struct CommonOptions {
     std::string png = "fast"; // PNG compression: fast or smallest
     std::string savePath;     // empty: do not save the scene
     bool strict = false;      // damaged saved data fails the command instead of a warning
+    // What the scene's images may take in memory together.
+    std::uint64_t maxImageMemory = kDefaultImageBudget;
 };
 
 struct RenderOptions {

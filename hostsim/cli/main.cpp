@@ -44,6 +44,10 @@ int main(int argc, char **argv) {
         ->capture_default_str()
         ->check(CLI::IsMember({"fast", "smallest"}));
     app.add_flag("--quiet,-q", common.quiet, "no progress bar and no notes on standard error");
+    app.add_option("--max-memory", common.maxImageMemory,
+                   "memory the scene's images may take together (e.g. 512M, 8G)")
+        ->transform(CLI::AsSizeValue(false))
+        ->default_str("4G");
     app.add_flag("--strict", common.strict,
                  "fail when a shader's saved data is damaged or not read whole (default: warn)");
     if (hostsim::sceneSaveAvailable())

@@ -18,4 +18,10 @@ void saveScene(const SaveRequest &request) {
     writeSceneWithShaderData(request.path, *request.parsed, *request.built);
 }
 
+std::string savedSceneText(const SaveRequest &request) {
+    if (!request.parsed || !request.built)
+        throw std::runtime_error(request.path + ": no scene to save");
+    return sceneTextWithShaderData(request.path, *request.parsed, *request.built);
+}
+
 } // namespace hostsim

@@ -25,6 +25,8 @@ struct SaveRequest {
 bool sceneSaveAvailable();
 // Writes the scene; throws std::runtime_error naming the file on failure.
 void saveScene(const SaveRequest &request);
+// The text saveScene writes, for a caller that writes it with other files.
+std::string savedSceneText(const SaveRequest &request);
 
 } // namespace hostsim
 

@@ -46,7 +46,7 @@ StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
     // mkstemps makes the file private; the finished file gets the
     // permissions any new file of the user gets.
     if (fchmod(fd_, 0666 & ~currentUmask()) != 0)
-        fail("cannot set the permissions of", errno);
+        fail("setting the file's permissions", errno);
 }
 
 StagedFile::~StagedFile() {
@@ -65,7 +65,7 @@ void StagedFile::discard() noexcept {
 
 void StagedFile::fail(const std::string &doing, int error) {
     discard();
-    throw FileWriteError(target_ + ": " + doing + " the file failed (" + reason(error) + ")");
+    throw FileWriteError(target_ + ": " + doing + " failed (" + reason(error) + ")");
 }
 
 void StagedFile::write(const void *data, std::size_t size) {
@@ -77,9 +77,9 @@ void StagedFile::write(const void *data, std::size_t size) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            fail("writing", errno);
+            fail("writing the file", errno);
         if (n == 0)
-            fail("writing", ENOSPC); // no progress and no reason: the device took nothing
+            fail("writing the file", ENOSPC); // no progress and no reason: the device took nothing
         p += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -93,18 +93,18 @@ void StagedFile::finish() {
     // A file system may report a lack of space only when the data reaches
     // the device, and close may report a deferred write error.
     if (::fsync(fd_) != 0)
-        fail("storing", errno);
+        fail("storing the file", errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
-        fail("closing", errno);
+        fail("closing the file", errno);
     finished_ = true;
 }
 
 void StagedFile::commit() {
     finish();
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
-        fail("moving into place", errno);
+        fail("moving the file into place", errno);
     committed_ = true;
     temporary_.clear();
 }

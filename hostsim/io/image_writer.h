@@ -1,7 +1,7 @@
 // Writes rendered images with OpenImageIO: 8-bit PNG by default, 16-bit PNG,
-// and float OpenEXR (the format normal maps keep best in). The file appears
-// whole or not at all: it is written beside its destination under a
-// temporary name and renamed over it.
+// and float OpenEXR (the format normal maps keep best in). The image is encoded
+// in memory first and then written as a file that appears whole or not at
+// all (hostsim/io/atomic_file.h).
 #ifndef HOSTSIM_IO_IMAGE_WRITER_H
 #define HOSTSIM_IO_IMAGE_WRITER_H
 

@@ -412,7 +412,7 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
     std::set<std::string> imageNames;
     for (const Node &n : root.list("images")) {
         n.allowOnly({"name", "file"});
-        ImageSpec img;
+        ImageSettings img;
         img.name = n.requiredText("name");
         img.file = resolve(folder, n.requiredText("file"));
         if (!imageNames.insert(img.name).second)

@@ -56,7 +56,7 @@ struct LightSettings {
     FrameKeys3 positionKeys, rotationKeys;
 };
 
-struct ImageSpec {
+struct ImageSettings {
     std::string name;
     std::string file; // resolved
 };
@@ -126,7 +126,7 @@ struct SceneSettings {
     double time = 0.0; // seconds; frame / fps unless the file gives it
     int frame = 0;
     std::vector<LightSettings> lights;
-    std::vector<ImageSpec> images;
+    std::vector<ImageSettings> images;
     std::vector<ObjectSettings> objects;
     std::vector<SurfaceSettings> surfaces;
 };

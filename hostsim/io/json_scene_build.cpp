@@ -28,6 +28,11 @@ constexpr double kDegrees = 3.14159265358979323846 / 180.0;
     throw SceneFileError(parsed.file + ": " + where + ": " + what);
 }
 
+std::string folderOfFile(const std::string &path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
 bool sameTopology(const Mesh &a, const Mesh &b) {
     if (a.basePositions.size() != b.basePositions.size() || a.polygons.size() != b.polygons.size())
         return false;
@@ -227,6 +232,7 @@ BuiltScene buildScene(const SceneSettings &parsed, Host &host, const LoadedModul
     }
 
     std::map<std::string, Image *> images;
+    scene.params->setSceneFolder(imageFilePath(folderOfFile(parsed.file)));
     for (size_t i = 0; i < parsed.images.size(); ++i) {
         std::string why;
         Image *img = loadImageFile(scene, parsed.images[i].file, &why);

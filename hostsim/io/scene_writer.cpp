@@ -8,6 +8,7 @@
 #include "hostsim/io/atomic_file.h"
 #include "hostsim/io/block_io.h"
 #include "hostsim/io/input_file.h"
+#include "hostsim/scene/image.h"
 
 namespace hostsim {
 
@@ -58,7 +59,7 @@ std::string sceneTextWithShaderData(const std::string &path, const SceneSettings
 
     json *images = listOf(doc, "images", parsed.images.size(), parsed.file);
     for (std::size_t i = 0; i < parsed.images.size(); ++i)
-        (*images)[i]["file"] = absolutePath(parsed.images[i].file);
+        (*images)[i]["file"] = imageFilePath(parsed.images[i].file); // as the saved data holds it
     json *objects = listOf(doc, "objects", parsed.objects.size(), parsed.file);
     for (std::size_t i = 0; i < parsed.objects.size(); ++i) {
         (*objects)[i]["mesh"] = absolutePath(parsed.objects[i].mesh);

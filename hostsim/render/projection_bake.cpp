@@ -66,6 +66,21 @@ bool cageRay(const LWShaderAccess &spot, const Vec3 &cagePoint, TexelRay &ray) {
 
 } // namespace
 
+RenderImage ProjectionReport::missMask() const {
+    RenderImage mask(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const unsigned char o = outcomes[static_cast<size_t>(y) * static_cast<size_t>(size) +
+                                             static_cast<size_t>(x)];
+            if (o == kOutside)
+                continue;
+            float *m = mask.at(x, y);
+            m[0] = m[1] = m[2] = o == kMissed ? 1.0f : 0.0f;
+            m[3] = 1.0f;
+        }
+    return mask;
+}
+
 double defaultProjectionDistance(const Object &low, const Object &high, double time) {
     const double inf = std::numeric_limits<double>::infinity();
     Vec3 lo{inf, inf, inf}, hi{-inf, -inf, -inf};
@@ -141,34 +156,21 @@ RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
         const auto hit = target.intersect(ray.origin, ray.direction, 0.0, ray.length);
         if (!hit)
             return; // the spot keeps the low mesh's own normal
-        const LWShaderAccess source = hitSpot(target, *hit, ray.origin, 0.0, 0, 0);
-        for (int k = 0; k < 3; ++k) {
-            spot.wNorm[k] = source.wNorm[k];
-            spot.wNorm0[k] = source.wNorm[k];
-        }
+        const Vec3 n = hitNormal(target, *hit);
+        store(n, spot.wNorm);
+        store(n, spot.wNorm0);
         result = kHit;
     };
     RenderImage image = bakeObject(scene, low, size, settings, range, project);
 
     if (report) {
         report->distance = distance;
-        report->texels = 0;
-        report->missed = 0;
-        report->misses = RenderImage(size, size);
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                const unsigned char o = outcome[static_cast<size_t>(y) * static_cast<size_t>(size) +
-                                                static_cast<size_t>(x)];
-                if (o == kOutside)
-                    continue;
-                ++report->texels;
-                float *m = report->misses.at(x, y);
-                const float white = o == kMissed ? 1.0f : 0.0f;
-                m[0] = m[1] = m[2] = white;
-                m[3] = 1.0f;
-                if (o == kMissed)
-                    ++report->missed;
-            }
+        report->size = size;
+        report->texels = static_cast<long>(
+            outcome.size() -
+            static_cast<size_t>(std::count(outcome.begin(), outcome.end(), kOutside)));
+        report->missed = static_cast<long>(std::count(outcome.begin(), outcome.end(), kMissed));
+        report->outcomes = std::move(outcome);
     }
     return image;
 }

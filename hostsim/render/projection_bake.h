@@ -33,9 +33,12 @@ struct ProjectionReport {
     double distance = 0.0; // the D the rays used (0 with a cage)
     long texels = 0;       // texels of the low mesh's UV layout
     long missed = 0;       // of those, the ones whose ray met nothing
+    int size = 0;
+    std::vector<unsigned char> outcomes; // per texel, rows from the top: see missMask
+
     // size x size: white and opaque where a texel missed, black and opaque
     // where it hit, transparent outside the layout. Not padded.
-    RenderImage misses;
+    RenderImage missMask() const;
 };
 
 // The share of the meshes' size that the default distance is.

@@ -74,6 +74,10 @@ void RayScene::update(double time) {
 
 void RayScene::build() {
     rtcScene_ = rtcNewScene(device_);
+    // Watertight: without it a ray that meets the mesh exactly on an edge or
+    // a corner that triangles share can slip between them and show the
+    // background (or what lies behind) as a single pixel.
+    rtcSetSceneFlags(rtcScene_, RTC_SCENE_FLAG_ROBUST);
     for (auto &objectPtr : scene_.objects) {
         Object &object = *objectPtr;
         if (object.layers.empty() || (only_ && &object != only_))

@@ -130,8 +130,7 @@ void shadeSpot(Scene &scene, const RenderSettings &settings, const RenderSession
                RangeTracker &range, float *out) {
     out[3] = 1.0f;
     if (settings.pass == Pass::Input) {
-        LWMicropol mp =
-            micropolFromAccess(access, surface ? const_cast<Surface *>(surface)->id() : nullptr);
+        LWMicropol mp = micropolFromAccess(access, surface ? surface->id() : nullptr);
         LWTxtrParamDesc desc = settings.input->desc;
         const double v = settings.input->funcs.paramEvaluate(&desc, settings.input->number, &mp,
                                                              session.inputData());

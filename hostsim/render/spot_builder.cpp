@@ -63,6 +63,21 @@ Vec3 SpotBuilder::vertexNormal(int polygon, int vertex) const {
     return u == Vec3{0, 0, 0} ? own : u;
 }
 
+Vec3 SpotBuilder::worldNormal(int polygon, const std::vector<double> &vertexWeights) const {
+    Vec3 oNorm{0, 0, 0};
+    for (size_t i = 0; i < vertexWeights.size(); ++i) {
+        const Vec3 n = vertexNormal(polygon, static_cast<int>(i));
+        for (int k = 0; k < 3; ++k)
+            oNorm[k] += vertexWeights[i] * n[k];
+    }
+    // Normals follow the inverse transpose of the object-to-world transform.
+    const Mat3 normalToWorld = transposed(worldToObject_);
+    const Vec3 wNorm = unit(mul(normalToWorld, oNorm));
+    if (wNorm == Vec3{0, 0, 0})
+        return unit(mul(normalToWorld, faceNormals_[static_cast<size_t>(polygon)]));
+    return wNorm;
+}
+
 LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
     const Mesh &mesh = object_.mesh();
     if (request.polygon < 0 || static_cast<size_t>(request.polygon) >= mesh.polygons.size())
@@ -79,24 +94,18 @@ LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
     a.sx = request.sx;
     a.sy = request.sy;
 
-    Vec3 oPos{0, 0, 0}, oNorm{0, 0, 0};
+    Vec3 oPos{0, 0, 0};
     for (size_t i = 0; i < count; ++i) {
         const double w = request.vertexWeights[i];
         const Vec3 p = widen(mesh.otherPosition(polygon.vertices[i]));
-        const Vec3 n = vertexNormal(request.polygon, static_cast<int>(i));
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3; ++k)
             oPos[k] += w * p[k];
-            oNorm[k] += w * n[k];
-        }
     }
     const Vec3 rel = mul(objectToWorld_, oPos);
     const Vec3 wPos{rel[0] + position_[0], rel[1] + position_[1], rel[2] + position_[2]};
-    // Normals follow the inverse transpose of the object-to-world transform.
-    const Mat3 normalToWorld = transposed(worldToObject_);
-    const Vec3 gNorm = unit(mul(normalToWorld, faceNormals_[static_cast<size_t>(request.polygon)]));
-    Vec3 wNorm = unit(mul(normalToWorld, oNorm));
-    if (wNorm == Vec3{0, 0, 0})
-        wNorm = gNorm;
+    const Vec3 gNorm =
+        unit(mul(transposed(worldToObject_), faceNormals_[static_cast<size_t>(request.polygon)]));
+    const Vec3 wNorm = worldNormal(request.polygon, request.vertexWeights);
 
     store(oPos, a.oPos);
     store(wPos, a.wPos);
@@ -138,7 +147,7 @@ LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
             a.vertsWPos[slot][k] = static_cast<float>(pw[k] + position_[k]);
     }
 
-    a.objID = const_cast<Object &>(object_).id();
+    a.objID = object_.id();
     a.polNum = request.polygon;
     a.polygon = polygonHandle(request.polygon);
 

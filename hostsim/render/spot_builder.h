@@ -67,6 +67,10 @@ public:
     const Vec3 &faceNormal(int polygon) const { return faceNormals_.at(polygon); }
     // The host's smooth normal at a polygon's vertex, object space, unit.
     Vec3 vertexNormal(int polygon, int vertex) const;
+    // The host's smooth normal at a spot on a polygon, from the weights of
+    // its vertices (one per vertex), in world space and unit: the spot's
+    // wNorm, without the rest of its record.
+    Vec3 worldNormal(int polygon, const std::vector<double> &vertexWeights) const;
 
 private:
     const Object &object_;

@@ -434,6 +434,9 @@ Image *loadImageRecord(ParamWorld &world, const LWLoadState &load) {
     r.end();
     if (!ok || (name.empty() && filename.empty()))
         return nullptr;
+    // Saved records hold absolute names; an older relative one is taken
+    // from the scene's folder, not from wherever the command runs.
+    filename = imageFilePath(filename, world.sceneFolder());
     if (!filename.empty())
         if (Image *img = world.loadImage(filename)) {
             if (!name.empty())

@@ -2,14 +2,14 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <type_traits>
 
 #include <OpenImageIO/imageio.h>
 
+#include "hostsim/io/input_file.h"
 #include "hostsim/scene/memory_size.h"
 
 namespace hostsim {
@@ -118,6 +118,17 @@ std::array<float, 4> Image::sample(double u, double v, ImageWrap wrapU, ImageWra
     return out;
 }
 
+std::string imageFilePath(const std::string &filename, const std::string &folder) {
+    if (filename.empty())
+        return filename;
+    std::filesystem::path path(filename);
+    if (path.is_relative() && !folder.empty())
+        path = std::filesystem::path(folder) / path;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal().string();
+}
+
 std::string imageNameForFile(const std::string &filename) {
     const size_t slash = filename.find_last_of("/\\");
     std::string base = slash == std::string::npos ? filename : filename.substr(slash + 1);
@@ -154,15 +165,11 @@ bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxB
         return refuse(why, "has no name");
     // Only regular files: a scene (or a damaged one) may name a device or a
     // pipe, whose reading could block or never end.
+    if (const auto kind = notRegularFile(filename))
+        return refuse(why, *kind);
     struct stat st {};
     if (stat(filename.c_str(), &st) != 0)
-        return refuse(why, errno == ENOENT
-                               ? std::string("does not exist")
-                               : std::string("cannot be opened (") + std::strerror(errno) + ")");
-    if (S_ISDIR(st.st_mode))
-        return refuse(why, "is a folder, not a file");
-    if (!S_ISREG(st.st_mode))
-        return refuse(why, "is not a regular file");
+        return refuse(why, "cannot be opened");
     // Colours are kept as stored (not multiplied by alpha): layers composite
     // a texel's colour by its alpha themselves.
     OIIO::ImageSpec config;

@@ -55,6 +55,12 @@ bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxB
                    std::string *why = nullptr, bool *tooLarge = nullptr);
 bool readImageFile(const std::string &filename, Image &image);
 
+// The one form in which the host holds and saves an image's file: absolute
+// and without "." or ".." steps, so that a saved scene finds it from any
+// folder and one file is one image however it was named. A relative name is
+// taken from `folder` (the current folder when empty).
+std::string imageFilePath(const std::string &filename, const std::string &folder = "");
+
 // The name a loaded file gets: its base name without the extension.
 std::string imageNameForFile(const std::string &filename);
 

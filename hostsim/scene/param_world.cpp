@@ -1,7 +1,10 @@
 #include "hostsim/scene/param_world.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 
 #include "hostsim/host.h"
 #include "hostsim/scene/memory_size.h"
@@ -51,11 +54,77 @@ ParamWorld *currentParamWorld() {
     return scene ? scene->params.get() : nullptr;
 }
 
+namespace {
+
+// Bumped by every change to any world's records, and when a world is made
+// or goes (a new world may reuse an old one's address, and its records the
+// old records' addresses). Starts at 1, so that an empty cache is stale.
+std::atomic<std::uint64_t> recordGeneration{1};
+
+// A thread's recent look-ups, valid while the generation they were made in
+// lasts. Direct-mapped by handle: a clash replaces the older answer.
+struct LookupCache {
+    struct Entry {
+        const ParamWorld *world = nullptr;
+        const void *handle = nullptr;
+        ParamRecord *record = nullptr;
+    };
+    static constexpr std::size_t kSize = 64;
+    std::uint64_t generation = 0;
+    std::array<Entry, kSize> entries{};
+
+    static std::size_t slot(const void *handle) {
+        const auto bits = reinterpret_cast<std::uintptr_t>(handle);
+        return static_cast<std::size_t>((bits >> 4) ^ (bits >> 10)) % kSize;
+    }
+    void renew(std::uint64_t now) {
+        if (generation == now)
+            return;
+        entries.fill(Entry{});
+        generation = now;
+    }
+};
+
+LookupCache &lookupCache() {
+    thread_local LookupCache cache;
+    return cache;
+}
+
+} // namespace
+
+ParamWorld::ParamWorld() {
+    changed();
+}
+
 ParamWorld::~ParamWorld() {
     // Hand back what the plug-in's gradient inputs still hold, so that its
     // per-time data does not outlive the scene.
     for (Texture *t : textures_)
         textureCleanup(*t);
+    changed();
+}
+
+void ParamWorld::changed() {
+    recordGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+ParamRecord *ParamWorld::findRecord(const void *handle) const {
+    if (!handle)
+        return nullptr;
+    LookupCache &cache = lookupCache();
+    cache.renew(recordGeneration.load(std::memory_order_acquire));
+    LookupCache::Entry &entry = cache.entries[LookupCache::slot(handle)];
+    if (entry.handle == handle && entry.world == this)
+        return entry.record;
+    std::shared_lock<std::shared_mutex> lock(mutex_);
+    auto it = records_.find(handle);
+    if (it == records_.end())
+        return nullptr; // not remembered: a stale handle is rare and may come back to life
+    // Read under the lock, which every change holds exclusively: the answer
+    // belongs to exactly this generation.
+    cache.renew(recordGeneration.load(std::memory_order_acquire));
+    cache.entries[LookupCache::slot(handle)] = {this, handle, it->second.get()};
+    return it->second.get();
 }
 
 void ParamWorld::erase(const void *handle) {
@@ -67,6 +136,7 @@ void ParamWorld::erase(const void *handle) {
             return;
         dead = std::move(it->second);
         records_.erase(it);
+        changed();
     }
 }
 
@@ -517,20 +587,22 @@ bool ParamWorld::autoSizeLayer(TextureLayer &layer) {
 Image *ParamWorld::addImage(const std::string &name, const std::string &filename) {
     auto i = std::make_unique<Image>();
     i->name = name;
-    i->filename = filename;
+    i->filename = imageFilePath(filename);
     Image *raw = adopt(std::move(i));
     images_.push_back(raw);
     return raw;
 }
 
 Image *ParamWorld::imageByFilename(const std::string &filename) const {
+    const std::string path = imageFilePath(filename);
     for (Image *i : images_)
-        if (i->filename == filename)
+        if (!path.empty() && i->filename == path)
             return i;
     return nullptr;
 }
 
-Image *ParamWorld::loadImage(const std::string &filename, std::string *why) {
+Image *ParamWorld::loadImage(const std::string &name, std::string *why) {
+    const std::string filename = imageFilePath(name);
     if (Image *known = imageByFilename(filename))
         return known;
     Image read;

@@ -6,8 +6,10 @@
 // that a service can check a handle before it touches the record: a stale
 // or foreign handle makes the service do nothing. Structural changes
 // (create, destroy) take the registry's lock exclusively, look-ups take it
-// shared; the records' own fields are changed on the host's thread and only
-// read while rendering, as with any host. No plug-in callback is ever made
+// shared, unless the looking thread has found the same handle since the last
+// structural change anywhere (a per-thread memory of recent answers, dropped
+// by a generation number that every change bumps); the records' own fields are changed on the
+// host's thread and only read while rendering, as with any host. No plug-in callback is ever made
 // with the lock held.
 #ifndef HOSTSIM_SCENE_PARAM_WORLD_H
 #define HOSTSIM_SCENE_PARAM_WORLD_H
@@ -33,18 +35,14 @@ constexpr std::uint64_t kDefaultImageBudget = std::uint64_t(4) << 30;
 
 class ParamWorld {
 public:
-    ParamWorld() = default;
+    ParamWorld();
     ~ParamWorld();
     ParamWorld(const ParamWorld &) = delete;
     ParamWorld &operator=(const ParamWorld &) = delete;
 
     // The live record of the right kind behind a handle, or null.
     template <class T> T *find(const void *handle) const {
-        if (!handle)
-            return nullptr;
-        std::shared_lock<std::shared_mutex> lock(mutex_);
-        auto it = records_.find(handle);
-        return it == records_.end() ? nullptr : dynamic_cast<T *>(it->second.get());
+        return dynamic_cast<T *>(findRecord(handle));
     }
 
     // ---- groups, channels, envelopes
@@ -89,6 +87,7 @@ public:
     bool autoSizeLayer(TextureLayer &layer);
 
     // ---- images
+    // Files are held by imageFilePath's rule, whatever form they are given in.
     Image *addImage(const std::string &name, const std::string &filename);
     // Null when it cannot be read; `why` then says why, in words that
     // follow the file's name. Loaded images share a memory budget.
@@ -96,6 +95,10 @@ public:
     void setImageBudget(std::uint64_t bytes) { imageBudget_ = bytes; }
     std::uint64_t imageBudget() const { return imageBudget_; }
     std::uint64_t imageBytes() const { return imageBytes_; }
+    // Where the scene file being loaded lives: saved image records with a
+    // relative file name are read from there.
+    void setSceneFolder(const std::string &folder) { sceneFolder_ = folder; }
+    const std::string &sceneFolder() const { return sceneFolder_; }
     const std::vector<Image *> &images() const { return images_; }
     Image *imageByFilename(const std::string &filename) const;
 
@@ -108,8 +111,17 @@ private:
         T *raw = record.get();
         std::unique_lock<std::shared_mutex> lock(mutex_);
         records_.emplace(static_cast<const void *>(raw), std::move(record));
+        changed();
         return raw;
     }
+    // Any record behind a handle, or null. Render threads look the same few
+    // handles up for every spot, so each thread keeps its recent answers and
+    // takes the reader lock only for a handle it has not seen since the
+    // last change to any world's records.
+    ParamRecord *findRecord(const void *handle) const;
+    // Called with the lock held exclusively (or by the constructor and the
+    // destructor): every thread's remembered answers are out of date.
+    static void changed();
     void erase(const void *handle);
     std::vector<VParam *> vparams() const; // every live variant parameter
     void detachChannel(Channel *channel);
@@ -125,6 +137,7 @@ private:
     std::vector<Image *> images_;
     std::uint64_t imageBudget_ = kDefaultImageBudget;
     std::uint64_t imageBytes_ = 0;
+    std::string sceneFolder_;
     std::vector<Texture *> textures_;
     std::mutex listMutex_;
     std::map<std::string, std::vector<LWSurfaceID>> surfaceLists_;

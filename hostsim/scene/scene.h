@@ -95,7 +95,11 @@ struct Item {
     LWItemType type;
     std::string name;
     Motion motion;
-    LWItemID id() { return reinterpret_cast<LWItemID>(this); }
+    // The item's handle is its address, read through an integer so that a
+    // const item gives it too.
+    LWItemID id() const {
+        return reinterpret_cast<LWItemID>(reinterpret_cast<std::uintptr_t>(this));
+    }
 };
 
 struct Bone : Item {
@@ -150,7 +154,9 @@ struct Surface : SurfaceLook {
     std::optional<double> smoothingAngle; // radians; none means the host gives no value
     LWChanGroupID channelGroup = nullptr;
     std::vector<std::shared_ptr<ShaderSlot>> shaders;
-    LWSurfaceID id() { return reinterpret_cast<LWSurfaceID>(this); }
+    LWSurfaceID id() const {
+        return reinterpret_cast<LWSurfaceID>(reinterpret_cast<std::uintptr_t>(this));
+    }
 };
 
 // ---- Scene --------------------------------------------------------------

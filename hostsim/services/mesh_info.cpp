@@ -58,6 +58,13 @@ void storePosition(const Vec3f &v, LWFVector pos) {
 // them back instead of going through the heap each time. A record may be
 // given back on another thread than the one that took it; it then joins
 // that thread's spares.
+//
+// A spare keeps the frozen mesh it last read, so that the next request for
+// the same mesh, nearly every request of a render, copies no shared pointer:
+// its count is one word that every render thread would otherwise write twice
+// per request. A spare lets go of it when it serves another mesh or the mesh
+// itself, or when its thread ends; until then a thread keeps alive at most
+// the frozen meshes of the few records it had out at once.
 std::vector<std::unique_ptr<MeshInfoRecord>> &spareRecords() {
     thread_local std::vector<std::unique_ptr<MeshInfoRecord>> spares;
     return spares;
@@ -65,21 +72,39 @@ std::vector<std::unique_ptr<MeshInfoRecord>> &spareRecords() {
 
 constexpr size_t kMaxSpareRecords = 16;
 
-std::unique_ptr<MeshInfoRecord> takeRecord() {
+// A cleared record, holding `view` when it is given (a spare that read the
+// same frozen mesh is preferred, and its hold is kept as it is) and no
+// frozen mesh otherwise.
+std::unique_ptr<MeshInfoRecord> takeRecord(const std::shared_ptr<const FrozenMesh> *view) {
     auto &spares = spareRecords();
     if (spares.capacity() == 0)
         spares.reserve(kMaxSpareRecords); // so that giving a record back never allocates
-    if (spares.empty())
-        return std::make_unique<MeshInfoRecord>();
-    std::unique_ptr<MeshInfoRecord> record = std::move(spares.back());
-    spares.pop_back();
+    std::unique_ptr<MeshInfoRecord> record;
+    if (spares.empty()) {
+        record = std::make_unique<MeshInfoRecord>();
+    } else {
+        size_t pick = spares.size() - 1;
+        for (size_t i = spares.size(); view && i-- > 0;)
+            if (spares[i]->view == *view) {
+                pick = i;
+                break;
+            }
+        record = std::move(spares[pick]);
+        spares[pick] = std::move(spares.back());
+        spares.pop_back();
+    }
+    std::shared_ptr<const FrozenMesh> kept = std::move(record->view);
     *record = MeshInfoRecord{};
+    if (view && kept != *view)
+        kept = *view; // another mesh, or a new record: the one copy of a request
+    else if (!view)
+        kept.reset();
+    record->view = std::move(kept);
     return record;
 }
 
 void destroy(LWMeshInfoID id) {
     std::unique_ptr<MeshInfoRecord> record(&recordOf(id));
-    record->view.reset(); // a spare keeps no render's frozen mesh alive
     auto &spares = spareRecords();
     if (spares.size() < spares.capacity())
         spares.push_back(std::move(record));
@@ -249,8 +274,9 @@ int pntVPGet(LWMeshInfoID id, LWPntID point, LWPolID polygon, float *values) {
     return pntVGet(id, point, values);
 }
 
-MeshInfoRecord *newRecord(const Mesh &mesh, bool frozen) {
-    MeshInfoRecord *record = takeRecord().release();
+MeshInfoRecord *newRecord(const Mesh &mesh, bool frozen,
+                          const std::shared_ptr<const FrozenMesh> *view = nullptr) {
+    MeshInfoRecord *record = takeRecord(view).release();
     record->mesh = &mesh;
     record->frozen = frozen;
     LWMeshInfo &info = record->info;
@@ -285,10 +311,9 @@ LWMeshInfoID createMeshInfo(const Mesh &mesh, bool frozen, const Motion *placeme
     return &record->info;
 }
 
-LWMeshInfoID createFrozenMeshInfo(const Mesh &mesh, std::shared_ptr<const FrozenMesh> view) {
-    MeshInfoRecord *record = newRecord(mesh, true);
+LWMeshInfoID createFrozenMeshInfo(const Mesh &mesh, const std::shared_ptr<const FrozenMesh> &view) {
+    MeshInfoRecord *record = newRecord(mesh, true, &view);
     record->placed = true;
-    record->view = std::move(view);
     return &record->info;
 }
 

@@ -23,7 +23,7 @@ struct FrozenMesh;
 // A frozen mesh info that reads the polygons' vertices and the placed
 // deformed pose from `view`, which must describe the mesh (FrozenMesh::describes).
 // It answers every call as createMeshInfo(mesh, true, placement, time) would.
-LWMeshInfoID createFrozenMeshInfo(const Mesh &mesh, std::shared_ptr<const FrozenMesh> view);
+LWMeshInfoID createFrozenMeshInfo(const Mesh &mesh, const std::shared_ptr<const FrozenMesh> &view);
 
 } // namespace hostsim
 

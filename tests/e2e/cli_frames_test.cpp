@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/io/frame_preview.h"
 #include "hostsim/scene/mesh_builders.h"
 #include "tests/e2e/cli_support.h"
 
@@ -264,4 +265,44 @@ TEST(CliFrames, ItemCacheOfEachFrameHoldsTheObjectWhereItIs) {
                     << "at " << x << ", " << z;
             }
     }
+}
+
+TEST(CliFrames, PreviewAndSheetShowTheRangeRendered) {
+    TempDir dir;
+    writeFloorMeshes(dir);
+    writeText(
+        dir / "anim.json",
+        floorScene(R"([ { "frame": 0, "value": -1.5 }, { "frame": 8, "value": 1.5 } ])", "0"));
+    std::vector<std::string> args = {"-q",          "render", dir / "anim.json",
+                                     "--frames",    "0-8:4",  "--sheet",
+                                     dir / "s.png", "-o",     dir / "f_#.png"};
+    const bool gif = hostsim::animatedGifWritable();
+    if (gif) {
+        args.push_back("--preview");
+        args.push_back(dir / "p.gif");
+    }
+    const CommandResult r = runRender(args, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    // Three frames of 120 x 120 in one row, 4 pixels apart and around.
+    const Picture sheet = readPicture(dir / "s.png");
+    EXPECT_EQ(sheet.width, 4 + 3 * (kSize + 4));
+    EXPECT_EQ(sheet.height, 4 + kSize + 4);
+    for (int k = 0; k < 3; ++k) {
+        const Picture frame = readPicture(dir / ("f_" + std::to_string(4 * k) + ".png"));
+        ASSERT_EQ(frame.width, kSize);
+        const int x = kSize / 3, y = kSize / 2; // on the floor, left of the middle
+        EXPECT_NEAR(sheet.at(4 + k * (kSize + 4) + x, 4 + y)[0], frame.at(x, y)[0], 1.0 / 255);
+    }
+    if (!gif)
+        GTEST_SKIP() << "this OpenImageIO writes no GIF";
+    auto in = OIIO::ImageInput::open(dir / "p.gif");
+    ASSERT_TRUE(in);
+    int frames = 0;
+    while (in->seek_subimage(frames, 0)) {
+        EXPECT_EQ(in->spec().width, kSize);
+        EXPECT_EQ(in->spec().height, kSize);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 3);
 }

@@ -99,6 +99,66 @@ TEST(SceneSave, SavedSceneRendersTheSameFromAnotherFolder) {
     EXPECT_EQ(readText(dir / "again.json"), text);
 }
 
+namespace {
+
+// ondle-render run from `folder`, with paths as typed there.
+CommandResult runIn(const std::string &folder, const std::vector<std::string> &args,
+                    const TempDir &dir) {
+    std::string cmd = "cd " + quote(folder) + " && exec " + quote(ONDLE_RENDER_PATH) +
+                      " --module " + quote(ONDLE_MODULE_PATH);
+    for (const std::string &a : args)
+        cmd += " " + quote(a);
+    const std::string line = "sh -c " + quote(cmd) + " >" + quote(dir / "stdout.txt") + " 2>" +
+                             quote(dir / "stderr.txt") + " </dev/null";
+    const int status = std::system(line.c_str());
+    CommandResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = readText(dir / "stderr.txt");
+    return r;
+}
+
+} // namespace
+
+// The image files in a shader's saved data follow the same rule as the saved
+// scene's own paths (absolute), so that the data finds its image from any
+// folder even when no image of its name is listed any more.
+TEST(SceneSave, ImagePathsInTheDataResolveFromAnyFolder) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "scenes");
+    fs::create_directories(dir.path() / "maps");
+    fs::create_directories(dir.path() / "elsewhere");
+    writeObj(dir / "scenes/strip.obj", strip(3));
+    writeMap(dir / "maps/map.exr");
+    std::string scene = kScene;
+    scene.replace(scene.find("map.exr"), 7, "../maps/map.exr");
+    writeText(dir / "scenes/scene.json", scene);
+
+    // Typed relative to the working folder, as a user would.
+    CommandResult r = runIn(
+        dir.path().string(),
+        {"-q", "--save", "elsewhere/saved.json", "render", "scenes/scene.json", "-o", "a.exr"},
+        dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string saved = readText(dir / "elsewhere/saved.json");
+    const std::string absolute = (dir.path() / "maps/map.exr").lexically_normal().string();
+    const std::size_t data = saved.find("\"data\"");
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_NE(saved.find(absolute, data), std::string::npos) << "the data holds the absolute path";
+    EXPECT_EQ(saved.find("scenes/../maps"), std::string::npos);
+
+    // The scene's image renamed: the data's own name finds nothing, so its
+    // file is what the image is found by, from another folder.
+    const std::size_t name = saved.find("\"name\": \"map\"");
+    ASSERT_NE(name, std::string::npos);
+    saved.replace(name, 13, "\"name\": \"renamed\"");
+    writeText(dir / "elsewhere/saved.json", saved);
+    r = runIn("/", {"-q", "render", dir / "elsewhere/saved.json", "-o", dir / "b.exr"}, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Picture a = readPicture(dir / "a.exr"), b = readPicture(dir / "b.exr");
+    ASSERT_EQ(a.width, 48);
+    EXPECT_EQ(a.pixels, b.pixels);
+}
+
 TEST(SceneSave, DataTogetherWithSettingsIsRefused) {
     TempDir dir;
     writeObj(dir / "strip.obj", strip(1));

@@ -3,9 +3,6 @@
 // gradient layers refer to, so the order is part of the contract.
 #include <gtest/gtest.h>
 
-#include <set>
-#include <string>
-
 #include "gradient/gradient_callbacks.h"
 #include "gradient/input_table.h"
 
@@ -13,59 +10,65 @@ using ondle::GradientInputTable;
 
 namespace {
 
-const char *const kNames[36] = {"Bump",
-                                "Slope",
-                                "Incidence Angle",
-                                "Light Incidence",
-                                "Distance to Camera",
-                                "Distance to Object",
-                                "X Distance to Object",
-                                "Y Distance to Object",
-                                "Z Distance to Object",
-                                "Weight Map",
-                                "Surface Thickness",
-                                "Object X Axis",
-                                "Object Y Axis",
-                                "Object Z Axis",
-                                "World X Axis",
-                                "World Y Axis",
-                                "World Z Axis",
-                                "XY Distance to Object",
-                                "YZ Distance to Object",
-                                "ZX Distance to Object",
-                                "Light Specular Incidence",
-                                "Light Phong Incidence",
-                                "Gradient Ambient",
-                                "Gradient Diffuse",
-                                "Gradient Specular",
-                                "Gradient Phong",
-                                "Ambient Occlusion (Preview)",
-                                "Ambient Occlusion (Low)",
-                                "Ambient Occlusion (Medium)",
-                                "Ambient Occlusion (High)",
-                                "Ambient Occlusion (Very High)",
-                                "Half Occlusion (Preview)",
-                                "Half Occlusion (Low)",
-                                "Half Occlusion (Medium)",
-                                "Half Occlusion (High)",
-                                "Half Occlusion (Very High)"};
-
 constexpr double kHalfPi = 1.5707963267948966;
 
-// Input numbers, counted from 1, by the property they share.
-const std::set<int> kAngles = {3, 4, 12, 13, 14, 15, 16, 17};
-const std::set<int> kDistances = {5, 6, 7, 8, 9, 11, 18, 19, 20};
-const std::set<int> kSecondFlag = {2,  3,  4,  12, 13, 14, 15, 16, 17, 21, 22,
-                                   27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
-const std::set<int> kObjectPick = {6, 7, 8, 9, 12, 13, 14, 18, 19, 20};
-const std::set<int> kLightPick = {4, 21, 22};
-const std::set<int> kSignedAngles = {12, 13, 14, 15, 16, 17};
+// The table as the host's texture editor shows it, stated literally: the
+// number (row + 1), the name, the value kind (2 float, 3 distance, 4 weight,
+// 5 angle), the flags, the item kind the user may pick (-1 none, 0 object,
+// 1 light, 2 camera, 4 vertex map) and the range.
+struct Row {
+    int number;
+    const char *name;
+    int type, flags, itemType;
+    double start, end;
+};
+// clang-format off
+const Row kRows[36] = {
+    {1, "Bump", 2, 4, -1, 0, 1},
+    {2, "Slope", 2, 12, -1, 0, 1},
+    {3, "Incidence Angle", 5, 12, -1, 0, kHalfPi},
+    {4, "Light Incidence", 5, 12, 1, 0, kHalfPi},
+    {5, "Distance to Camera", 3, 4, 2, 0, 10},
+    {6, "Distance to Object", 3, 4, 0, 0, 10},
+    {7, "X Distance to Object", 3, 4, 0, 0, 10},
+    {8, "Y Distance to Object", 3, 4, 0, 0, 10},
+    {9, "Z Distance to Object", 3, 4, 0, 0, 10},
+    {10, "Weight Map", 4, 4, 4, -1, 1},
+    {11, "Surface Thickness", 3, 4, -1, 0, 1},
+    {12, "Object X Axis", 5, 12, 0, -kHalfPi, kHalfPi},
+    {13, "Object Y Axis", 5, 12, 0, -kHalfPi, kHalfPi},
+    {14, "Object Z Axis", 5, 12, 0, -kHalfPi, kHalfPi},
+    {15, "World X Axis", 5, 12, -1, -kHalfPi, kHalfPi},
+    {16, "World Y Axis", 5, 12, -1, -kHalfPi, kHalfPi},
+    {17, "World Z Axis", 5, 12, -1, -kHalfPi, kHalfPi},
+    {18, "XY Distance to Object", 3, 4, 0, 0, 10},
+    {19, "YZ Distance to Object", 3, 4, 0, 0, 10},
+    {20, "ZX Distance to Object", 3, 4, 0, 0, 10},
+    {21, "Light Specular Incidence", 2, 12, 1, 0, 1},
+    {22, "Light Phong Incidence", 2, 12, 1, 0, 1},
+    {23, "Gradient Ambient", 2, 4, -1, 0, 1},
+    {24, "Gradient Diffuse", 2, 4, -1, 0, 1},
+    {25, "Gradient Specular", 2, 4, -1, 0, 1},
+    {26, "Gradient Phong", 2, 4, -1, 0, 1},
+    {27, "Ambient Occlusion (Preview)", 2, 12, -1, 0, 1},
+    {28, "Ambient Occlusion (Low)", 2, 12, -1, 0, 1},
+    {29, "Ambient Occlusion (Medium)", 2, 12, -1, 0, 1},
+    {30, "Ambient Occlusion (High)", 2, 12, -1, 0, 1},
+    {31, "Ambient Occlusion (Very High)", 2, 12, -1, 0, 1},
+    {32, "Half Occlusion (Preview)", 2, 12, -1, 0, 1},
+    {33, "Half Occlusion (Low)", 2, 12, -1, 0, 1},
+    {34, "Half Occlusion (Medium)", 2, 12, -1, 0, 1},
+    {35, "Half Occlusion (High)", 2, 12, -1, 0, 1},
+    {36, "Half Occlusion (Very High)", 2, 12, -1, 0, 1},
+};
+// clang-format on
 
 } // namespace
 
 TEST(GradientInputTable, NamesInHostOrderThenAnAllZeroRow) {
-    for (int i = 0; i < 36; ++i)
-        EXPECT_STREQ(GradientInputTable[i].name, kNames[i]) << "input " << i + 1;
+    for (const Row &expected : kRows)
+        EXPECT_STREQ(GradientInputTable[expected.number - 1].name, expected.name)
+            << "input " << expected.number;
     const LWTxtrParamDesc &end = GradientInputTable[36];
     EXPECT_EQ(end.name, nullptr);
     EXPECT_EQ(end.start, 0.0);
@@ -76,36 +79,14 @@ TEST(GradientInputTable, NamesInHostOrderThenAnAllZeroRow) {
 }
 
 TEST(GradientInputTable, KindsFlagsItemsAndRanges) {
-    for (int n = 1; n <= 36; ++n) {
-        const LWTxtrParamDesc &row = GradientInputTable[n - 1];
-        SCOPED_TRACE(row.name);
-        const int type = kAngles.count(n) ? 5 : kDistances.count(n) ? 3 : n == 10 ? 4 : 2;
-        EXPECT_EQ(row.type, type);
-        EXPECT_EQ(row.flags, kSecondFlag.count(n) ? 12 : 4);
-
-        int itemType = -1;
-        if (kObjectPick.count(n))
-            itemType = 0;
-        else if (kLightPick.count(n))
-            itemType = 1;
-        else if (n == 5)
-            itemType = 2;
-        else if (n == 10)
-            itemType = 4;
-        EXPECT_EQ(row.itemType, itemType);
-
-        double start = 0, end = 1;
-        if (kSignedAngles.count(n))
-            start = -kHalfPi, end = kHalfPi;
-        else if (type == 5)
-            end = kHalfPi;
-        else if (type == 3 && n != 11)
-            end = 10;
-        else if (n == 10)
-            start = -1;
-        EXPECT_EQ(row.start, start); // exact: the bounds are the very doubles
-        EXPECT_EQ(row.end, end);
-
+    for (const Row &expected : kRows) {
+        const LWTxtrParamDesc &row = GradientInputTable[expected.number - 1];
+        SCOPED_TRACE(expected.name);
+        EXPECT_EQ(row.type, expected.type);
+        EXPECT_EQ(row.flags, expected.flags);
+        EXPECT_EQ(row.itemType, expected.itemType);
+        EXPECT_EQ(row.start, expected.start); // exact: the bounds are the very doubles
+        EXPECT_EQ(row.end, expected.end);
         EXPECT_EQ(row.itemID, nullptr);
         EXPECT_EQ(row.itemName, nullptr);
     }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "host/services.h"
@@ -216,4 +217,52 @@ TEST_F(ObjectInfoFreezeTest, AGivenBackRecordStartsAfresh) {
         EXPECT_EQ(other(b, pointHandle(4)), frozen ? (Pos{1, 1, 0}) : (Pos{1, 1, 11}));
         b->destroy(b);
     }
+}
+
+// Requests during a render copy no shared pointer to the frozen mesh: the
+// record given back keeps its hold, and the next request for the same mesh
+// takes it over as it is. The hold is let go when the record serves the
+// mesh itself, so a thawed frozen mesh does not live on in the spares.
+TEST_F(ObjectInfoFreezeTest, SpareRecordsKeepTheirFrozenMeshUntilTheyServeAnother) {
+    freezeSceneMeshes(host.scene());
+    const std::weak_ptr<const FrozenMesh> first = object->frozenMesh;
+    // Two records out at once, as in a request nested in another.
+    const auto twoRequests = [&](long expectedHold) {
+        LWMeshInfoID a = objectInfo->meshInfo(object->id(), 1);
+        LWMeshInfoID nested = objectInfo->meshInfo(object->id(), 1);
+        if (expectedHold) {
+            EXPECT_EQ(first.use_count(), expectedHold) << "a steady request copies no pointer";
+        }
+        EXPECT_EQ(other(nested, pointHandle(4)), (Pos{1, 1, 11}));
+        nested->destroy(nested);
+        a->destroy(a);
+    };
+    twoRequests(0);
+    const long held = first.use_count();
+    EXPECT_EQ(held, 3); // the object's and the two spares'
+    for (int round = 0; round < 3; ++round)
+        twoRequests(held);
+    EXPECT_EQ(first.use_count(), held);
+
+    // A new freeze: the spares move to the new frozen mesh as they serve it.
+    host.scene().time = 2.0;
+    freezeSceneMeshes(host.scene());
+    EXPECT_EQ(frozenPoint4(), (Pos{3, 1, 11}));
+    LWMeshInfoID a = objectInfo->meshInfo(object->id(), 1);
+    LWMeshInfoID b = objectInfo->meshInfo(object->id(), 1);
+    EXPECT_EQ(other(b, pointHandle(4)), (Pos{3, 1, 11}));
+    a->destroy(a);
+    b->destroy(b);
+    EXPECT_TRUE(first.expired()) << "no spare still holds the old frozen mesh";
+
+    // Thawed: requests read the mesh itself, and their records drop the hold.
+    const std::weak_ptr<const FrozenMesh> second = object->frozenMesh;
+    thawSceneMeshes(host.scene());
+    EXPECT_FALSE(second.expired()); // the spares' until they serve again
+    a = objectInfo->meshInfo(object->id(), 1);
+    b = objectInfo->meshInfo(object->id(), 1);
+    EXPECT_EQ(other(a, pointHandle(4)), (Pos{3, 1, 11}));
+    a->destroy(a);
+    b->destroy(b);
+    EXPECT_TRUE(second.expired());
 }

@@ -63,3 +63,45 @@ TEST_F(ParamsTest, ParametersAndTexturesAreReadFromManyThreadsAtOnce) {
 }
 
 } // namespace
+
+// Threads that look the same handles up again and again, as render threads
+// do, while the host's thread makes and destroys other records: every look-up
+// of a live handle finds it, and a handle destroyed before the threads look
+// again is not found.
+TEST_F(ParamsTest, RememberedLookupsStayRightWhileOtherRecordsComeAndGo) {
+    ParamWorld &world = *scene.params;
+    VParam *stable = world.createVParam(LWVP_COLOR, LWVPDT_COLOR);
+    VParam *gone = world.createVParam(LWVP_FLOAT, LWVPDT_NOTXTR);
+    constexpr int threads = 6;
+    std::atomic<int> ready{0}, checked{0}, wrong{0};
+    std::atomic<bool> destroyed{false}, stop{false};
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back([&] {
+            if (world.find<VParam>(gone) != gone) // remembered from here on
+                wrong.fetch_add(1);
+            ready.fetch_add(1);
+            while (!destroyed.load())
+                if (world.find<VParam>(stable) != stable)
+                    wrong.fetch_add(1);
+            if (world.find<VParam>(gone) != nullptr)
+                wrong.fetch_add(1);
+            checked.fetch_add(1);
+            while (!stop.load())
+                if (world.find<VParam>(stable) != stable)
+                    wrong.fetch_add(1);
+        });
+    while (ready.load() < threads)
+        std::this_thread::yield();
+    world.destroyVParam(gone);
+    destroyed.store(true);
+    // Only then new records, which may take the destroyed one's address.
+    while (checked.load() < threads)
+        std::this_thread::yield();
+    for (int i = 0; i < 200; ++i)
+        world.destroyVParam(world.createVParam(LWVP_FLOAT, LWVPDT_NOTXTR));
+    stop.store(true);
+    for (auto &t : pool)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}

@@ -1,13 +1,17 @@
 // The stand-in host's own records of parameters, envelopes, textures and
 // images inside scene blocks, in both file modes: what is saved comes back,
 // and damaged or hostile records are refused without touching the target.
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <OpenImageIO/imageio.h>
 
 #include "hostsim/io/block_io.h"
+#include "hostsim/scene/host_records.h"
 #include "tests/hostsim/params_fixture.h"
 
 using namespace hostsim;
@@ -266,12 +270,49 @@ TEST_P(RecordsTest, ImageRecordsFindLoadOrKeepTheirFile) {
     LWImageID kept = images->sceneLoad(r1.state());
     ASSERT_NE(kept, nullptr);
     EXPECT_STREQ(images->name(kept), "Gone");
-    EXPECT_EQ(std::string(images->filename(kept, 0)), dir + "/no_such_file.png");
+    EXPECT_EQ(std::string(images->filename(kept, 0)), imageFilePath(dir + "/no_such_file.png"));
     images->size(kept, &w, &h);
     EXPECT_EQ(w, 0);
     images->RGB(kept, 0, 0, rgb);
     EXPECT_EQ(rgb[0], 0.0f);
     std::remove(file.c_str());
+}
+
+// Records hold absolute file names, and an older record with a relative one
+// is read from the scene's folder, not from wherever the command runs; the
+// file is then the image already listed, not a second copy of it.
+TEST_P(RecordsTest, ImageRecordsResolveRelativeNamesFromTheSceneFolder) {
+    const std::string dir = ::testing::TempDir() + "records_rel_" + std::to_string(mode()) + "_" +
+                            std::to_string(::getpid());
+    std::filesystem::create_directories(dir + "/maps");
+    const std::string file = dir + "/maps/m.png";
+    {
+        auto out = OIIO::ImageOutput::create(file);
+        ASSERT_TRUE(out);
+        const unsigned char px[] = {10, 20, 30};
+        ASSERT_TRUE(out->open(file, OIIO::ImageSpec(1, 1, 3, OIIO::TypeDesc::UINT8)));
+        ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, px));
+        out->close();
+    }
+    LWImageID listed = images->load((dir + "/maps/../maps/./m.png").c_str());
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(std::string(images->filename(listed, 0)), file);
+    {
+        BlockWriter w(mode());
+        images->sceneSave(w.state(), listed);
+        EXPECT_NE(w.bytes().find(file), std::string::npos) << "saved as an absolute name";
+    }
+
+    Image relative;
+    relative.name = "Other name"; // no name lookup finds it: the file does
+    relative.filename = "maps/m.png";
+    BlockWriter w(mode());
+    saveImageRecord(relative, *w.state());
+    scene.params->setSceneFolder(dir);
+    BlockReader r(mode(), w.bytes());
+    EXPECT_EQ(images->sceneLoad(r.state()), listed);
+    EXPECT_EQ(scene.params->images().size(), 1u);
+    std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordsTest, ::testing::Values(LWIO_OBJECT, LWIO_SCENE),

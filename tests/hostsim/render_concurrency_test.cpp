@@ -3,6 +3,8 @@
 // ray functions, at the same time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -34,22 +36,30 @@ void writeGridObj(const std::string &path) {
     }
 }
 
-} // namespace
-
-TEST(RenderConcurrency, ModuleShadersOnEightThreadsMatchOneThread) {
-    std::string pattern = (fs::temp_directory_path() / "ondle-conc-XXXXXX").string();
-    const fs::path dir = mkdtemp(pattern.data());
-    writeGridObj((dir / "grid.obj").string());
-    std::ofstream(dir / "scene.json") << R"json({
+// The grid of writeGridObj, bent, normal-mapped through the given layers.
+std::string sceneWithLayers(const std::string &layers) {
+    return R"json({
   "camera": { "position": [1.5, 1.5, 4], "rotation": [180, 0, 0], "fov": 50 },
   "lights": [ { "type": "distant", "rotation": [160, 20, 0] } ],
   "objects": [ { "name": "Grid", "mesh": "grid.obj", "deformed": { "deformer": "bend", "angle": 60 } } ],
   "surfaces": [ { "name": "Default", "object": "Grid", "smoothingAngle": 60,
                   "shaders": [ { "server": "Ondle_NormalMap", "percentage": 80,
-                                 "layers": [ { "type": "constant", "color": [0.6, 0.5, 0.9] },
-                                             { "type": "gradient", "input": "Ambient Occlusion (Preview)",
-                                               "opacity": 0.5 } ] } ] } ]
+                                 "layers": [ )json" +
+           layers + R"json( ] } ] } ]
 })json";
+}
+
+struct OneAndMany {
+    RenderImage one, many;
+};
+
+// The scene's normal pass on one thread, then on eight.
+OneAndMany renderOnOneAndEight(const std::string &sceneJson) {
+    std::string pattern = (fs::temp_directory_path() / "ondle-conc-XXXXXX").string();
+    const fs::path dir = mkdtemp(pattern.data());
+    writeGridObj((dir / "grid.obj").string());
+    std::ofstream(dir / "scene.json") << sceneJson;
+    OneAndMany out;
     {
         Host host;
         LoadedModule module(ONDLE_MODULE_PATH);
@@ -60,20 +70,51 @@ TEST(RenderConcurrency, ModuleShadersOnEightThreadsMatchOneThread) {
         settings.pass = Pass::Normal;
         settings.shaders = moduleShaderCalls();
         settings.threads = 1;
-        const RenderImage one = renderView(host.scene(), *host.scene().cameras[0], settings);
+        out.one = renderView(host.scene(), *host.scene().cameras[0], settings);
         settings.threads = 8;
-        const RenderImage many = renderView(host.scene(), *host.scene().cameras[0], settings);
-        size_t covered = 0;
-        for (size_t i = 3; i < one.pixels.size(); i += 4)
-            covered += one.pixels[i] > 0.0f;
-        EXPECT_GT(covered, 200u);
-        // The occlusion input draws from one random sequence shared by every
-        // thread, so the pictures may differ there; the layer under it does
-        // not. Compare coverage, which does not depend on the draws.
-        for (size_t i = 3; i < one.pixels.size(); i += 4)
-            EXPECT_EQ(one.pixels[i], many.pixels[i]);
+        out.many = renderView(host.scene(), *host.scene().cameras[0], settings);
         built.shaders.clear();
         removeShaders(host.scene());
     }
     fs::remove_all(dir);
+    return out;
+}
+
+size_t coveredPixels(const RenderImage &image) {
+    size_t covered = 0;
+    for (size_t i = 3; i < image.pixels.size(); i += 4)
+        covered += image.pixels[i] > 0.0f;
+    return covered;
+}
+
+} // namespace
+
+TEST(RenderConcurrency, ModuleShadersOnEightThreadsMatchOneThread) {
+    const OneAndMany r =
+        renderOnOneAndEight(sceneWithLayers(R"json({ "type": "constant", "color": [0.6, 0.5, 0.9] },
+                           { "type": "gradient", "input": "Ambient Occlusion (Preview)",
+                             "opacity": 0.5 })json"));
+    EXPECT_GT(coveredPixels(r.one), 200u);
+    // The occlusion input draws from one random sequence shared by every
+    // thread, so the pictures may differ there; the layer under it does
+    // not. Compare coverage, which does not depend on the draws.
+    ASSERT_EQ(r.one.pixels.size(), r.many.pixels.size());
+    for (size_t i = 3; i < r.one.pixels.size(); i += 4)
+        EXPECT_EQ(r.one.pixels[i], r.many.pixels[i]);
+}
+
+TEST(RenderConcurrency, WithoutTheRandomDrawsEightThreadsGiveTheSamePictureBitForBit) {
+    // The same map without its occlusion layer: nothing the threads share may
+    // change a single bit of any channel.
+    const OneAndMany r = renderOnOneAndEight(
+        sceneWithLayers(R"json({ "type": "constant", "color": [0.6, 0.5, 0.9] })json"));
+    EXPECT_GT(coveredPixels(r.one), 200u);
+    ASSERT_EQ(r.one.pixels.size(), r.many.pixels.size());
+    size_t differing = 0, first = r.one.pixels.size();
+    for (size_t i = 0; i < r.one.pixels.size(); ++i)
+        if (std::memcmp(&r.one.pixels[i], &r.many.pixels[i], sizeof(float)) != 0) {
+            first = std::min(first, i);
+            ++differing;
+        }
+    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 << ", channel " << first % 4;
 }

@@ -10,6 +10,7 @@
 #include "hostsim/render/camera.h"
 #include "hostsim/render/ray_scene.h"
 #include "hostsim/scene/mesh_builders.h"
+#include "hostsim/scene/vec_math.h"
 
 using namespace hostsim;
 
@@ -155,4 +156,51 @@ TEST(RenderCamera, RaysThroughTheImageFollowTheCameraItem) {
     PinholeCamera turned(camera, 0.0, 200, 100);
     turned.ray(100, 50, o, d);
     EXPECT_NEAR(d[0], 1.0, 1e-12);
+}
+
+// Rays that meet the mesh exactly on an edge or a corner that triangles
+// share must hit one of them: a ray scene with gaps along its edges shows
+// single background (or back wall) pixels wherever a camera ray happens to
+// run through one. From inside an open tube, rays go to every point, every
+// edge midpoint and points along every edge, from a spot on the axis and
+// from spots beside it, as a camera looking into the tube casts them.
+TEST(RenderRayScene, RaysThroughSharedEdgesAndCornersAlwaysHit) {
+    Scene scene;
+    Object &tube = scene.addObject("Tube");
+    tube.mesh() = makeCylinder(48, 6, 1.0, 4.0, false);
+    scene.addSurface(kBuilderSurface, "Tube");
+    RayScene rays(scene);
+    rays.update(0.0);
+    const Mesh &mesh = tube.mesh();
+
+    std::vector<Vec3> targets;
+    const auto point = [&](int i) { return widen(mesh.basePositions[static_cast<size_t>(i)]); };
+    const auto along = [&](const Vec3 &a, const Vec3 &b) {
+        for (double f : {0.0, 0.125, 0.5, 0.8125}) {
+            const Vec3 p{a[0] + f * (b[0] - a[0]), a[1] + f * (b[1] - a[1]),
+                         a[2] + f * (b[2] - a[2])};
+            if (std::fabs(p[1]) < 1.99) // the open rims have a triangle on one side only
+                targets.push_back(p);
+        }
+    };
+    for (const Polygon &poly : mesh.polygons) {
+        const size_t k = poly.vertices.size();
+        for (size_t i = 0; i < k; ++i)
+            along(point(poly.vertices[i]), point(poly.vertices[(i + 1) % k]));
+        // The fan diagonals, which the polygon's own triangles share.
+        for (size_t i = 2; i + 1 < k; ++i)
+            along(point(poly.vertices[0]), point(poly.vertices[i]));
+    }
+    // The tube's axis is y (makeCylinder); the rims at y = +-2 are open.
+    const Vec3 eyes[] = {{0, 0, 0}, {0, 5, 0}, {0.25, -6, 0.125}, {0.5, 1.5, -0.375}};
+    long rayCount = 0, misses = 0;
+    for (const Vec3 &eye : eyes)
+        for (const Vec3 &target : targets) {
+            Vec3 dir = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+            const double len = std::sqrt(dot(dir, dir));
+            dir = {dir[0] / len, dir[1] / len, dir[2] / len};
+            ++rayCount;
+            misses += !rays.intersect(eye, dir, 0.0, kInf);
+        }
+    EXPECT_EQ(misses, 0) << "of " << rayCount << " rays through shared edges and corners";
 }

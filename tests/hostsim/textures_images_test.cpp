@@ -39,7 +39,7 @@ TEST_F(ParamsTest, ImageFilesKeepTheirChannelsAlphaAndName) {
     EXPECT_EQ(images->next(g), c);
     EXPECT_EQ(images->next(c), nullptr);
     EXPECT_STREQ(images->name(g), "images_grey");
-    EXPECT_EQ(std::string(images->filename(c, 0)), rgba);
+    EXPECT_EQ(std::string(images->filename(c, 0)), imageFilePath(rgba)); // absolute, normal
 
     EXPECT_EQ(images->isColor(g), 0);
     EXPECT_EQ(images->isColor(c), 1);

@@ -16,6 +16,7 @@
 #include "host/services.h"
 #include "hostsim/host.h"
 #include "paramlib/textured_param.h"
+#include "tests/support/call_count.h"
 #include "tests/support/fake_handle.h"
 #include "tests/support/paramlib_state.h"
 
@@ -254,12 +255,7 @@ struct PersistenceHost {
         return id;
     }
     LWImageID imageOfLayer(LWTextureID t, std::size_t i) { return layers[textures[t][i]].image; }
-    int count(const std::string &call) const {
-        int n = 0;
-        for (const auto &c : calls)
-            n += c == call;
-        return n;
-    }
+    int count(const std::string &call) const { return callCount(calls, call); }
 
 private:
     PersistenceHost *previous;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <future>
 #include <new>
 
 #include "hostsim/host.h"
@@ -19,6 +18,7 @@
 #include "plugin/shader_callbacks.h"
 #include "plugin/shader_instance.h"
 #include "tests/support/paramlib_state.h"
+#include "tests/support/shade_lock.h"
 
 namespace {
 
@@ -54,17 +54,6 @@ LWMeshInfoID countedMeshInfo(LWItemID object, int frozen) {
 }
 
 LWObjectInfo countingObjectInfo;
-
-bool shadeLockFree() {
-    return std::async(std::launch::async,
-                      [] {
-                          if (!ondle::ShadeLock.try_lock())
-                              return false;
-                          ondle::ShadeLock.unlock();
-                          return true;
-                      })
-        .get();
-}
 
 } // namespace
 

@@ -49,8 +49,8 @@ TEST(TransferNormal, UndeformedIdentityPassesMapNormalThrough) {
     struct Case {
         Vector3 normal, edge;
     } cases[] = {
-        {{0, 0, 1}, {1, 0, 0}},  {{0, 0, -1}, {0, 1, 0}}, {{1, 0, 0}, {0, 0, 1}},
-        {{0, 1, 0}, {1, 0, 0}},  {{s, s, 0}, {0, 0, 1}},  {{0, -s, s}, {1, 0, 0}},
+        {{0, 0, 1}, {1, 0, 0}}, {{0, 0, -1}, {0, 1, 0}}, {{1, 0, 0}, {0, 0, 1}},
+        {{0, 1, 0}, {1, 0, 0}}, {{s, s, 0}, {0, 0, 1}},  {{0, -s, s}, {1, 0, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.normal.x << "," << c.normal.y << "," << c.normal.z);
@@ -84,11 +84,23 @@ TEST(TransferNormal, HalfPercentLeavesBlendUnnormalised) {
 }
 
 TEST(TransferNormal, BumpPerturbationIsAddedBack) {
-    TransferInputs in = undeformed({0, 0, 1}, {1, 0, 0}, {0, 0, 1});
-    in.W = normalized({0.2, 0, 1});
-    const TransferredNormals r = transferNormal(in);
-    expectNear(r.wNorm0, {0, 0, 1});
-    expectNear(r.wNorm, normalized(Vector3{0, 0, 1} + (in.W - in.W0)));
+    // The host's bump turned the normal from +z to (0.2, 0, 1) / |..|; that
+    // turn, (0.196116, 0, -0.019419), is added to the mapped normal. A map
+    // along the host's normal ends exactly on the bumped normal; a map along
+    // +x ends just below it.
+    struct Case {
+        Vector3 map, wNorm0, wNorm;
+    } cases[] = {
+        {{0, 0, 1}, {0, 0, 1}, {0.19611613513818404, 0, 0.9805806756909202}},
+        {{1, 0, 0}, {1, 0, 0}, {0.9998682332934866, 0, -0.01623317746351595}},
+    };
+    for (const Case &c : cases) {
+        TransferInputs in = undeformed({0, 0, 1}, {1, 0, 0}, c.map);
+        in.W = normalized({0.2, 0, 1});
+        const TransferredNormals r = transferNormal(in);
+        expectNear(r.wNorm0, c.wNorm0);
+        expectNear(r.wNorm, c.wNorm);
+    }
 }
 
 TEST(TransferNormal, BackFacingDeformedFaceFlipsFrameAndResult) {

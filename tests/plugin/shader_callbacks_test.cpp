@@ -6,7 +6,6 @@
 // was held at that moment.
 #include <gtest/gtest.h>
 
-#include <future>
 #include <string>
 #include <vector>
 
@@ -20,21 +19,9 @@
 #include "plugin/shader_callbacks.h"
 #include "plugin/shader_instance.h"
 #include "tests/support/paramlib_state.h"
+#include "tests/support/shade_lock.h"
 
 namespace {
-
-// Asked from another thread: try_lock on a mutex the asking thread holds
-// would be undefined.
-bool shadeLockHeld() {
-    return std::async(std::launch::async,
-                      [] {
-                          if (!ondle::ShadeLock.try_lock())
-                              return true;
-                          ondle::ShadeLock.unlock();
-                          return false;
-                      })
-        .get();
-}
 
 struct Call {
     std::string name;

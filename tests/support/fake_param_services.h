@@ -14,6 +14,7 @@
 
 #include "host/services.h"
 #include "hostsim/host.h"
+#include "tests/support/call_count.h"
 #include "tests/support/fake_handle.h"
 
 struct FakeParamServices {
@@ -149,12 +150,7 @@ struct FakeParamServices {
         host.offer(LWTEXTUREFUNCS_GLOBAL, &tex);
     }
 
-    int count(const std::string &call) const {
-        int n = 0;
-        for (const auto &c : calls)
-            n += c == call;
-        return n;
-    }
+    int count(const std::string &call) const { return callCount(calls, call); }
 
 private:
     static FakeParamServices &self() { return *current(); }

@@ -1,0 +1,178 @@
+// The projection bake against the direct bake, through the built module:
+// a 1024 x 1024 map of the plain example tube baked directly (the baseline:
+// the same texels, each shaded once), baked from the sculpted tube (61 k
+// quads worth of triangles, its own layout) by projection, and, for scale,
+// the direct bake of the fluted tube, which has the plain tube's UVs. Each on
+// one thread and on all cores. The ratios are printed after the runs: time
+// per texel of each bake over the direct bake's, and the scaling.
+#include <benchmark/benchmark.h>
+
+#include <oneapi/tbb/info.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "hostsim/host.h"
+#include "hostsim/io/json_scene.h"
+#include "hostsim/io/json_scene_build.h"
+#include "hostsim/module_loader.h"
+#include "hostsim/render/camera.h"
+#include "hostsim/render/projection_bake.h"
+#include "hostsim/render/renderer.h"
+
+using namespace hostsim;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Two sizes: the difference of their times over the difference of their
+// texel counts is the cost per texel, free of what a bake pays once (the
+// ray scenes, the UV layout, the padding).
+constexpr int kSizes[2] = {1024, 2048};
+
+// The example meshes made afresh in a scratch folder, and a scene of all three.
+struct Fixture {
+    fs::path dir;
+    std::unique_ptr<Host> host;
+    std::unique_ptr<LoadedModule> module;
+    BuiltScene built;
+    size_t texels[2] = {0, 0};
+
+    Fixture() {
+        dir = fs::temp_directory_path() / ("ondle-bench-projection-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        const std::string script = std::string(ONDLE_SOURCE_DIR) + "/examples/make_meshes.py";
+        const std::string cmd = "python3 '" + script + "' --out '" + dir.string() +
+                                "' cylinder.obj cylinder_fluted.obj cylinder_sculpt.obj";
+        if (std::system(cmd.c_str()) != 0)
+            throw std::runtime_error("could not make the meshes: " + cmd);
+        const std::string create =
+            R"("shaders": [ { "server": "Ondle_NormalMap", "mode": "Create normal map" } ])";
+        std::ofstream(dir / "bake.json") << R"({
+  "objects": [ { "name": "Tube", "mesh": "cylinder.obj" },
+               { "name": "Fluted", "mesh": "cylinder_fluted.obj" },
+               { "name": "Sculpt", "mesh": "cylinder_sculpt.obj" } ],
+  "surfaces": [ { "name": "Default", "object": "Tube", "smoothingAngle": 89.5, )"
+                                         << create << R"( },
+                { "name": "Default", "object": "Fluted", "smoothingAngle": 89.5, )"
+                                         << create << R"( },
+                { "name": "Default", "object": "Sculpt", "smoothingAngle": 89.5 } ]
+})";
+        host = std::make_unique<Host>();
+        module = std::make_unique<LoadedModule>(ONDLE_MODULE_PATH);
+        built = buildScene(parseSceneFile((dir / "bake.json").string()), *host, *module);
+        for (int i = 0; i < 2; ++i)
+            texels[i] =
+                rasterizeUVLayout(host->scene().objectByName("Tube")->mesh(), kSizes[i]).size();
+    }
+    ~Fixture() {
+        built.shaders.clear();
+        removeShaders(host->scene());
+        module.reset();
+        host.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+Fixture *gFixture = nullptr;
+
+enum class Kind { Direct, Projected, DirectDetailed };
+
+void bake(benchmark::State &state, Kind kind, int threads, int size) {
+    RenderSettings s;
+    s.pass = Pass::Surface;
+    s.threads = threads;
+    s.shaders = moduleShaderCalls();
+    Scene &scene = gFixture->host->scene();
+    Object &tube = *scene.objectByName("Tube");
+    for (auto _ : state) {
+        RenderImage image;
+        if (kind == Kind::Direct)
+            image = bakeObject(scene, tube, size, s);
+        else if (kind == Kind::DirectDetailed)
+            image = bakeObject(scene, *scene.objectByName("Fluted"), size, s);
+        else
+            image = bakeProjected(scene, tube, *scene.objectByName("Sculpt"), size, {}, s);
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+}
+
+// Keeps the mean wall time of each run by name, for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                seconds[r.benchmark_name()] = r.real_accumulated_time / r.iterations;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    Fixture fixture;
+    gFixture = &fixture;
+    const int cores = tbb::info::default_concurrency();
+    const std::string all = "all cores (" + std::to_string(cores) + ")";
+    struct Variant {
+        std::string name;
+        Kind kind;
+        int threads;
+    };
+    const Variant variants[] = {
+        {"bake/direct, plain tube/1 thread", Kind::Direct, 1},
+        {"bake/projected, plain tube from the sculpt/1 thread", Kind::Projected, 1},
+        {"bake/direct, fluted tube/1 thread", Kind::DirectDetailed, 1},
+        {"bake/direct, plain tube/" + all, Kind::Direct, 0},
+        {"bake/projected, plain tube from the sculpt/" + all, Kind::Projected, 0},
+        {"bake/direct, fluted tube/" + all, Kind::DirectDetailed, 0},
+    };
+    auto runName = [&](const Variant &v, int size) { return v.name + "/" + std::to_string(size); };
+    for (const Variant &v : variants)
+        for (int size : kSizes)
+            benchmark::RegisterBenchmark(runName(v, size).c_str(), bake, v.kind, v.threads, size)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(1.0);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Run names carry the run's options after the registered name.
+    auto timeOf = [&](const std::string &name) {
+        for (const auto &entry : reporter.seconds)
+            if (entry.first.rfind(name + "/", 0) == 0 || entry.first == name)
+                return entry.second;
+        return 0.0;
+    };
+    const double extraTexels = static_cast<double>(fixture.texels[1] - fixture.texels[0]);
+    auto perTexel = [&](size_t v) {
+        return (timeOf(runName(variants[v], kSizes[1])) - timeOf(runName(variants[v], kSizes[0]))) /
+               extraTexels;
+    };
+    auto whole = [&](size_t v) { return timeOf(runName(variants[v], kSizes[1])); };
+    std::printf("\n%zu and %zu texels per map at %d and %d (all three bakes cover the same "
+                "texels); per texel = the time the larger map takes beyond the smaller\n",
+                fixture.texels[0], fixture.texels[1], kSizes[0], kSizes[1]);
+    for (size_t base : {size_t{0}, size_t{3}}) {
+        const char *threads = base == 0 ? "1 thread" : all.c_str();
+        std::printf("%s: per texel direct %.0f ns, projected %.0f ns, fluted direct %.0f ns; "
+                    "projected / direct = %.2f per texel, %.2f for the whole %d map; fluted "
+                    "direct / plain direct = %.2f per texel\n",
+                    threads, 1e9 * perTexel(base), 1e9 * perTexel(base + 1),
+                    1e9 * perTexel(base + 2), perTexel(base + 1) / perTexel(base),
+                    whole(base + 1) / whole(base), kSizes[1], perTexel(base + 2) / perTexel(base));
+    }
+    std::printf("scaling per texel, 1 thread / %s: direct %.2f, projected %.2f\n", all.c_str(),
+                perTexel(0) / perTexel(3), perTexel(1) / perTexel(4));
+    benchmark::Shutdown();
+    return 0;
+}
