@@ -6,6 +6,8 @@
 
 #include <OpenImageIO/imageio.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "tests/e2e/cli_support.h"
@@ -38,6 +40,12 @@ TEST(CliTruncatedImage, ATruncatedPngIsABadImageAndNothingMore) {
   "images": [ { "name": "map", "file": "cut.png" } ],
   "objects": [ { "name": "Quad", "mesh": "quad.obj" } ]
 })");
+    // The leak's stack reaches OpenImageIO's frame, which the leak
+    // sanitizer's suppression names, only with the slow unwinder: for this
+    // test's command alone (each test runs in a process of its own).
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan ? asan : "") + ":fast_unwind_on_malloc=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
     const CommandResult r =
         runRender({"-q", "render", dir / "scene.json", "-o", dir / "out.png"}, dir);
     EXPECT_EQ(r.exitCode, 1) << r.err;
