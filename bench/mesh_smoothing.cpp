@@ -7,7 +7,8 @@
 //    calls (the floor).
 //  - FrozenRequest: the same during a render, when the host answers from its
 //    frozen mesh; "host_ratio" is that floor over the floor of mesh infos
-//    that read the mesh itself, "ratio" the request over its frozen floor.
+//    that read the mesh itself, "ratio" the request over its frozen floor,
+//    "held_ratio" the request's host half (its part under ShadeLock) over it.
 // Each case runs the baseline and the measured code in turn within every
 // iteration; "ratio" is the measured time over the baseline's (bytes_ratio
 // the same for live heap bytes), so below 1 is faster (or smaller).
@@ -263,7 +264,8 @@ void BM_Request(benchmark::State &state) {
 }
 
 // As BM_Request, with a third run: the floor again without the frozen mesh,
-// in a third part of the spots.
+// in a third part of the spots; and a fourth: the request's host half alone
+// (what a render holds ShadeLock for), against the same floor.
 void BM_FrozenRequest(benchmark::State &state) {
     const int quads = static_cast<int>(state.range(0));
     RequestSetup &s = setupOf(quads);
@@ -273,9 +275,10 @@ void BM_FrozenRequest(benchmark::State &state) {
     ondle::Vector3 out;
     ondle::smoothedNormal(s.objectInfo, s.spots[0], 0.5, true, out); // builds the cache
     std::size_t i = 0;
-    const std::size_t third = s.spots.size() / 3;
+    const std::size_t quarter = s.spots.size() / 4;
     float sink[3] = {0, 0, 0};
-    double plainFloorNs = 0, floorNs = 0, requestNs = 0;
+    double plainFloorNs = 0, floorNs = 0, requestNs = 0, gatherNs = 0;
+    ondle::SmoothingRequest gathered;
     for (auto _ : state) {
         const std::size_t first = i;
         s.item->frozenMesh = nullptr;
@@ -284,15 +287,21 @@ void BM_FrozenRequest(benchmark::State &state) {
         plainFloorNs += nanosSince(start);
         s.item->frozenMesh = frozen;
         start = Clock::now();
-        floorRun(s, (first + third) % s.spots.size(), kRun, sink);
+        floorRun(s, (first + quarter) % s.spots.size(), kRun, sink);
         floorNs += nanosSince(start);
         benchmark::DoNotOptimize(sink);
-        i = (first + 2 * third) % s.spots.size();
+        i = (first + 2 * quarter) % s.spots.size();
         start = Clock::now();
         for (int r = 0; r < kRun; ++r, i = (i + 1) % s.spots.size())
             ondle::smoothedNormal(s.objectInfo, s.spots[i], 0.5, true, out);
         requestNs += nanosSince(start);
         benchmark::DoNotOptimize(out);
+        i = (first + 3 * quarter) % s.spots.size();
+        start = Clock::now();
+        for (int r = 0; r < kRun; ++r, i = (i + 1) % s.spots.size())
+            ondle::gatherSmoothing(s.objectInfo, s.spots[i], 0.5, true, gathered);
+        gatherNs += nanosSince(start);
+        benchmark::DoNotOptimize(gathered);
         i = (first + kRun) % s.spots.size();
     }
     ondle::releaseAdjacencyCaches();
@@ -303,6 +312,8 @@ void BM_FrozenRequest(benchmark::State &state) {
     state.counters["ns_per_request"] = requestNs / requests;
     state.counters["host_ratio"] = floorNs / plainFloorNs;
     state.counters["ratio"] = requestNs / floorNs;
+    state.counters["held_ns_per_request"] = gatherNs / requests;
+    state.counters["held_ratio"] = gatherNs / floorNs;
 }
 
 void registerAll() {

@@ -1,7 +1,7 @@
 // The projection bake against the direct bake, through the built module:
 // a 1024 x 1024 map of the plain example tube baked directly (the baseline:
-// the same texels, each shaded once), baked from the sculpted tube (61 k
-// quads worth of triangles, its own layout) by projection, and, for scale,
+// the same texels, each shaded once), baked from the sculpted tube (168 000
+// triangles of its own layout) by projection, and, for scale,
 // the direct bake of the fluted tube, which has the plain tube's UVs. Each on
 // one thread and on all cores. The ratios are printed after the runs: time
 // per texel of each bake over the direct bake's, and the scaling.
@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_args.h"
 #include "hostsim/host.h"
 #include "hostsim/io/json_scene.h"
 #include "hostsim/io/json_scene_build.h"
@@ -33,8 +34,10 @@ namespace {
 
 // Two sizes: the difference of their times over the difference of their
 // texel counts is the cost per texel, free of what a bake pays once (the
-// ray scenes, the UV layout, the padding).
-constexpr int kSizes[2] = {1024, 2048};
+// ray scenes, the UV layout, the padding). A smoke run makes them and the
+// detailed meshes smaller.
+int kSizes[2] = {1024, 2048};
+const char *detail = "1";
 
 // The example meshes made afresh in a scratch folder, and a scene of all three.
 struct Fixture {
@@ -48,8 +51,8 @@ struct Fixture {
         dir = fs::temp_directory_path() / ("ondle-bench-projection-" + std::to_string(getpid()));
         fs::create_directories(dir);
         const std::string script = std::string(ONDLE_SOURCE_DIR) + "/examples/make_meshes.py";
-        const std::string cmd = "python3 '" + script + "' --out '" + dir.string() +
-                                "' cylinder.obj cylinder_fluted.obj cylinder_sculpt.obj";
+        const std::string cmd = "python3 '" + script + "' --out '" + dir.string() + "' --detail " +
+                                detail + " cylinder.obj cylinder_fluted.obj cylinder_sculpt.obj";
         if (std::system(cmd.c_str()) != 0)
             throw std::runtime_error("could not make the meshes: " + cmd);
         const std::string create =
@@ -119,6 +122,12 @@ public:
 } // namespace
 
 int main(int argc, char **argv) {
+    const bool minTimeGiven = ondlebench::minTimeGiven(argc, argv);
+    if (ondlebench::smokeRun(argc, argv)) {
+        kSizes[0] = 64;
+        kSizes[1] = 128;
+        detail = "0.1";
+    }
     benchmark::Initialize(&argc, argv);
     Fixture fixture;
     gFixture = &fixture;
@@ -139,11 +148,14 @@ int main(int argc, char **argv) {
     };
     auto runName = [&](const Variant &v, int size) { return v.name + "/" + std::to_string(size); };
     for (const Variant &v : variants)
-        for (int size : kSizes)
-            benchmark::RegisterBenchmark(runName(v, size).c_str(), bake, v.kind, v.threads, size)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->MinTime(1.0);
+        for (int size : kSizes) {
+            auto *b = benchmark::RegisterBenchmark(runName(v, size).c_str(), bake, v.kind,
+                                                   v.threads, size)
+                          ->Unit(benchmark::kMillisecond)
+                          ->UseRealTime();
+            if (!minTimeGiven)
+                b->MinTime(1.0);
+        }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Run names carry the run's options after the registered name.

@@ -1,6 +1,7 @@
 #include "paramlib/host_services.h"
 
-#include <cstddef>
+#include <new>
+#include <type_traits>
 
 namespace ondle {
 
@@ -41,32 +42,15 @@ void acquireHostServices() {
 }
 
 void resetHostServiceState(GlobalFunc *global) noexcept {
-    // A service added to one of the sets and not cleared below fails here.
-    constexpr std::size_t kSlot = sizeof(std::atomic<const void *>);
-    static_assert(sizeof(ActivationServices) == 3 * kSlot, "clear every activation service");
-    static_assert(sizeof(HostServices) == 10 * kSlot, "clear every host service");
-    static_assert(sizeof(ParamServices) == 4 * kSlot, "clear every parameter service");
-
-    ActivationServices &a = activationServices;
-    a.itemInfo.store(nullptr);
-    a.objectInfo.store(nullptr);
-    a.surfaceFuncs.store(nullptr);
-    HostServices &h = hostServices;
-    h.itemInfo.store(nullptr);
-    h.lightInfo.store(nullptr);
-    h.objectInfo.store(nullptr);
-    h.textureFuncs.store(nullptr);
-    h.imageList.store(nullptr);
-    h.vparmFuncs.store(nullptr);
-    h.envelopeFuncs.store(nullptr);
-    h.surfaceFuncs.store(nullptr);
-    h.channelInfo.store(nullptr);
-    h.sceneObjects.store(nullptr);
-    ParamServices &p = paramServices;
-    p.vparmFuncs.store(nullptr);
-    p.envelopeFuncs.store(nullptr);
-    p.textureFuncs.store(nullptr);
-    p.channelInfo.store(nullptr);
+    // Each set is made again in place from its members' initialisers (every
+    // one null), so that a member added later is cleared without a word here.
+    // The sets hold nothing but atomics, which need no destruction.
+    static_assert(std::is_trivially_destructible_v<ActivationServices> &&
+                  std::is_trivially_destructible_v<HostServices> &&
+                  std::is_trivially_destructible_v<ParamServices>);
+    new (&activationServices) ActivationServices();
+    new (&hostServices) HostServices();
+    new (&paramServices) ParamServices();
     hostGlobal.store(global);
 }
 

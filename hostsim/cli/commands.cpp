@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <set>
 
 #include "host/handler.h"
 #include "hostsim/cli/output_checks.h"
@@ -492,6 +493,19 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
     }
     std::printf("projecting \"%s\" onto \"%s\": %s\n", high.name.c_str(), low.name.c_str(),
                 rays.c_str());
+    // Without a smoothing angle the detailed mesh's normals are its faces',
+    // which a map shows as facets: worth a word, since it is easy to forget.
+    std::set<std::string> tags;
+    for (const Polygon &poly : high.mesh().polygons)
+        tags.insert(poly.surface);
+    for (const std::string &tag : tags) {
+        const Surface *surface = session.scene().surfaceByName(tag, high.name);
+        if (!surface || !surface->smoothingAngle || !(*surface->smoothingAngle > 0.0))
+            std::printf("note: surface \"%s\" of \"%s\" %s, so its normals are flat per "
+                        "polygon\n",
+                        tag.c_str(), high.name.c_str(),
+                        surface ? "smooths nothing" : "is not in the scene");
+    }
     std::fflush(stdout);
     RenderImage image = bakeProjected(session.scene(), low, high, options.size, projection,
                                       settings, &report, &range);

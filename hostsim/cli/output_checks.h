@@ -15,7 +15,7 @@
 
 namespace hostsim {
 
-class Scene;
+struct Scene;
 
 class OutputCheckError : public std::runtime_error {
 public:

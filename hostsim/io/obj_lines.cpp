@@ -1,10 +1,11 @@
 #include "hostsim/io/obj_lines.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
-#include <sstream>
 #include <vector>
 
 namespace hostsim {
@@ -17,35 +18,54 @@ struct Line {
     std::vector<std::string> words;
 };
 
-// The file's statements, split into words; comments and blank lines dropped.
-std::vector<Line> statements(const std::string &text) {
-    std::vector<Line> lines;
-    std::istringstream in(text);
-    std::string raw;
-    std::size_t number = 0;
-    while (std::getline(in, raw)) {
-        ++number;
-        const auto hash = raw.find('#');
-        if (hash != std::string::npos)
-            raw.erase(hash);
-        std::istringstream words(raw);
-        Line line{number, "", {}};
-        if (!(words >> line.keyword))
-            continue;
-        for (std::string w; words >> w;)
-            line.words.push_back(w);
-        lines.push_back(std::move(line));
+// Calls `visit` with each of the file's statements, split into words;
+// comments and blank lines are skipped. One line is held at a time, so that
+// a large mesh costs no copy of its text.
+template <typename Visit>
+std::optional<std::string> forEachStatement(const std::string &text, Visit &&visit) {
+    Line line{0, "", {}};
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        ++line.number;
+        // A comment runs to the end of its line (looked for within the line
+        // only: a search of the whole rest would make the check quadratic).
+        const void *hash = std::memchr(text.data() + start, '#', end - start);
+        const std::size_t stop =
+            hash ? static_cast<std::size_t>(static_cast<const char *>(hash) - text.data()) : end;
+        line.keyword.clear();
+        line.words.clear();
+        std::size_t i = start;
+        while (i < stop) {
+            while (i < stop && std::isspace(static_cast<unsigned char>(text[i])))
+                ++i;
+            const std::size_t wordStart = i;
+            while (i < stop && !std::isspace(static_cast<unsigned char>(text[i])))
+                ++i;
+            if (i == wordStart)
+                break;
+            if (line.keyword.empty())
+                line.keyword.assign(text, wordStart, i - wordStart);
+            else
+                line.words.emplace_back(text, wordStart, i - wordStart);
+        }
+        if (!line.keyword.empty())
+            if (auto problem = visit(line))
+                return problem;
+        start = end + 1;
     }
-    return lines;
+    return std::optional<std::string>();
 }
 
-// A number the mesh can hold: its values are single-precision floats.
+// A number the mesh can hold: its values are single-precision floats (a
+// value too small for one is read as 0, as before).
 bool finiteNumber(const std::string &word) {
-    errno = 0;
     char *end = nullptr;
     const double v = std::strtod(word.c_str(), &end);
     return end && *end == '\0' && end != word.c_str() && std::isfinite(v) &&
-           std::fabs(v) <= std::numeric_limits<float>::max() && errno != ERANGE;
+           std::fabs(v) <= std::numeric_limits<float>::max();
 }
 
 bool wholeNumber(const std::string &word, long long &value) {
@@ -85,34 +105,33 @@ std::optional<std::string> checkIndex(const Line &line, const std::string &word,
 
 std::optional<std::string> checkObjLines(const std::string &text, ObjLineSummary &summary) {
     summary = ObjLineSummary{};
-    const std::vector<Line> lines = statements(text);
+    const auto kindOf = [](const std::string &keyword) {
+        return keyword == "v" ? 0 : keyword == "vt" ? 1 : keyword == "vn" ? 2 : -1;
+    };
     std::size_t total[3] = {0, 0, 0}; // v, vt, vn
-    for (const Line &line : lines) {
-        const int kind = line.keyword == "v"    ? 0
-                         : line.keyword == "vt" ? 1
-                         : line.keyword == "vn" ? 2
-                                                : -1;
+    auto problem = forEachStatement(text, [&](const Line &line) -> std::optional<std::string> {
+        const int kind = kindOf(line.keyword);
         if (kind < 0)
-            continue;
+            return std::nullopt;
         ++total[kind];
         for (const std::string &w : line.words)
             if (!finiteNumber(w))
                 return "line " + std::to_string(line.number) + ": " + nameOf(line.keyword) +
                        " value \"" + w + "\" is not a finite number (or too large)";
-    }
+        return std::nullopt;
+    });
+    if (problem)
+        return problem;
     const char *keywords[3] = {"v", "vt", "vn"};
     std::size_t seen[3] = {0, 0, 0};
-    for (const Line &line : lines) {
-        const int kind = line.keyword == "v"    ? 0
-                         : line.keyword == "vt" ? 1
-                         : line.keyword == "vn" ? 2
-                                                : -1;
+    return forEachStatement(text, [&](const Line &line) -> std::optional<std::string> {
+        const int kind = kindOf(line.keyword);
         if (kind >= 0) {
             ++seen[kind];
-            continue;
+            return std::nullopt;
         }
         if (line.keyword != "f")
-            continue;
+            return std::nullopt;
         for (const std::string &corner : line.words) {
             // v, v/t, v//n or v/t/n
             std::size_t start = 0;
@@ -121,9 +140,8 @@ std::optional<std::string> checkObjLines(const std::string &text, ObjLineSummary
                 const std::string word = corner.substr(
                     start, slash == std::string::npos ? std::string::npos : slash - start);
                 if (!(part > 0 && word.empty()))
-                    if (auto problem =
-                            checkIndex(line, word, keywords[part], seen[part], total[part]))
-                        return problem;
+                    if (auto bad = checkIndex(line, word, keywords[part], seen[part], total[part]))
+                        return bad;
                 if (slash == std::string::npos)
                     break;
                 start = slash + 1;
@@ -131,12 +149,11 @@ std::optional<std::string> checkObjLines(const std::string &text, ObjLineSummary
         }
         if (line.words.size() >= 3) {
             ++summary.faces;
-        } else {
-            if (summary.shortFaces++ == 0)
-                summary.firstShortFaceLine = line.number;
+        } else if (summary.shortFaces++ == 0) {
+            summary.firstShortFaceLine = line.number;
         }
-    }
-    return std::nullopt;
+        return std::nullopt;
+    });
 }
 
 } // namespace hostsim

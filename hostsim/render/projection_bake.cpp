@@ -7,8 +7,8 @@
 #include <string>
 
 #include "hostsim/render/camera.h"
+#include "hostsim/render/parallel.h"
 #include "hostsim/render/ray_scene.h"
-#include "hostsim/render/render_state.h"
 #include "hostsim/scene/vec_math.h"
 
 namespace hostsim {
@@ -64,6 +64,55 @@ bool cageRay(const LWShaderAccess &spot, const Vec3 &cagePoint, TexelRay &ray) {
     return true;
 }
 
+// The high mesh's smooth normal at every corner of its polygons, object
+// space, as its spot builders give them, found once and in parallel: a hit
+// then costs three look-ups instead of the neighbourhoods of three points.
+// The normal at a hit is what the builder's worldNormal gives there.
+class CornerNormals {
+public:
+    CornerNormals(const WorldMesh &mesh, int threads)
+        : mesh_(mesh), normalToWorld_(transposed(mesh.objectFromWorld)) {
+        const std::vector<Polygon> &polygons = mesh.object->mesh().polygons;
+        first_.resize(polygons.size() + 1, 0);
+        for (size_t p = 0; p < polygons.size(); ++p)
+            first_[p + 1] = first_[p] + polygons[p].vertices.size();
+        normals_.resize(first_.back());
+        parallelChunks(polygons.size(), 1024, threads, [&](size_t begin, size_t end) {
+            for (size_t p = begin; p != end; ++p) {
+                const SpotBuilder &builder = *mesh.builders[static_cast<size_t>(mesh.builderOf[p])];
+                for (size_t c = 0; c < polygons[p].vertices.size(); ++c)
+                    normals_[first_[p] + c] =
+                        builder.vertexNormal(static_cast<int>(p), static_cast<int>(c));
+            }
+        });
+    }
+
+    // World space, unit; the polygon's face normal where the corners cancel.
+    Vec3 at(const RayHit &hit) const {
+        const FanTriangle &ft = mesh_.triangles[static_cast<size_t>(hit.triangle)];
+        const size_t p = static_cast<size_t>(ft.polygon);
+        const Vec3 &n0 = normals_[first_[p]];
+        const Vec3 &n1 = normals_[first_[p] + static_cast<size_t>(ft.corner1)];
+        const Vec3 &n2 = normals_[first_[p] + static_cast<size_t>(ft.corner1) + 1];
+        const double w0 = 1.0 - hit.u - hit.v;
+        Vec3 sum;
+        for (size_t k = 0; k < 3; ++k)
+            sum[k] = w0 * n0[k] + hit.u * n1[k] + hit.v * n2[k];
+        const Vec3 n = unit(mul(normalToWorld_, sum));
+        return n == Vec3{0, 0, 0} ? mesh_.faceNormals[p] : n;
+    }
+
+private:
+    static Mat3 transposed(const Mat3 &m) {
+        return {m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]};
+    }
+
+    const WorldMesh &mesh_;
+    Mat3 normalToWorld_;        // normals follow the inverse transpose
+    std::vector<size_t> first_; // per polygon, its first corner; then the total
+    std::vector<Vec3> normals_;
+};
+
 } // namespace
 
 RenderImage ProjectionReport::missMask() const {
@@ -116,8 +165,11 @@ RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
     // The rays meet the high mesh alone, whatever else the scene holds.
     RayScene target(scene, &high);
     target.update(scene.time);
-    if (target.meshOf(&high) < 0)
+    const int highMesh = target.meshOf(&high);
+    if (highMesh < 0)
         throw std::runtime_error("object \"" + high.name + "\" has no polygons to project");
+    const CornerNormals highNormals(target.meshes()[static_cast<size_t>(highMesh)],
+                                    settings.threads);
 
     // The cage in the world, as the low object is placed.
     std::vector<Vec3> cageWorld;
@@ -156,7 +208,7 @@ RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
         const auto hit = target.intersect(ray.origin, ray.direction, 0.0, ray.length);
         if (!hit)
             return; // the spot keeps the low mesh's own normal
-        const Vec3 n = hitNormal(target, *hit);
+        const Vec3 n = highNormals.at(*hit);
         store(n, spot.wNorm);
         store(n, spot.wNorm0);
         result = kHit;

@@ -151,52 +151,22 @@ void installRayFunctions(LWShaderAccess &access) {
     access.rayShade = hostRayShade;
 }
 
-namespace {
-
-// Where on its mesh a ray hit lies: the polygon's spot builder, the polygon
-// and the weights of its vertices.
-struct HitPlace {
-    const SpotBuilder *builder = nullptr;
-    int polygon = 0;
-    std::vector<double> weights;
-};
-
-HitPlace placeOf(const RayScene &rays, const RayHit &hit) {
+LWShaderAccess hitAccess(const RayScene &rays, const RayHit &hit, const Vec3 &source,
+                         const Vec3 &direction, double spotSize, int sx, int sy) {
     const WorldMesh &wm = rays.meshes().at(static_cast<size_t>(hit.mesh));
     const FanTriangle &ft = wm.triangles.at(static_cast<size_t>(hit.triangle));
     const Polygon &poly = wm.object->mesh().polygons[static_cast<size_t>(ft.polygon)];
-    HitPlace place;
-    place.builder =
-        wm.builders[static_cast<size_t>(wm.builderOf[static_cast<size_t>(ft.polygon)])].get();
-    place.polygon = ft.polygon;
-    place.weights = SpotBuilder::fanWeights(static_cast<int>(poly.vertices.size()), ft.corner1 - 1,
-                                            hit.u, hit.v);
-    return place;
-}
-
-} // namespace
-
-LWShaderAccess hitSpot(const RayScene &rays, const RayHit &hit, const Vec3 &source, double spotSize,
-                       int sx, int sy) {
-    HitPlace place = placeOf(rays, hit);
     SpotRequest request;
-    request.polygon = place.polygon;
-    request.vertexWeights = std::move(place.weights);
+    request.polygon = ft.polygon;
+    request.vertexWeights = SpotBuilder::fanWeights(static_cast<int>(poly.vertices.size()),
+                                                    ft.corner1 - 1, hit.u, hit.v);
     request.raySource = source;
     request.spotSize = spotSize;
     request.sx = sx;
     request.sy = sy;
-    return place.builder->build(request);
-}
-
-Vec3 hitNormal(const RayScene &rays, const RayHit &hit) {
-    const HitPlace place = placeOf(rays, hit);
-    return place.builder->worldNormal(place.polygon, place.weights);
-}
-
-LWShaderAccess hitAccess(const RayScene &rays, const RayHit &hit, const Vec3 &source,
-                         const Vec3 &direction, double spotSize, int sx, int sy) {
-    LWShaderAccess access = hitSpot(rays, hit, source, spotSize, sx, sy);
+    LWShaderAccess access =
+        wm.builders[static_cast<size_t>(wm.builderOf[static_cast<size_t>(ft.polygon)])]->build(
+            request);
     // Surfaces are seen from both sides: a back face is shaded as the front
     // of a face turned towards the ray.
     const double facing = access.gNorm[0] * direction[0] + access.gNorm[1] * direction[1] +

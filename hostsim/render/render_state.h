@@ -32,15 +32,6 @@ const RenderState *currentRender();
 // Sets illuminate, rayTrace, rayCast and rayShade of a record to the host's own.
 void installRayFunctions(LWShaderAccess &access);
 
-// The access record of a ray hit on its polygon, facing the way the mesh
-// faces, without the ray functions.
-LWShaderAccess hitSpot(const RayScene &rays, const RayHit &hit, const Vec3 &source, double spotSize,
-                       int sx, int sy);
-
-// The wNorm of hitSpot's record alone: the host's smooth normal at the hit,
-// world space, unit, facing the way the mesh faces.
-Vec3 hitNormal(const RayScene &rays, const RayHit &hit);
-
 // The access record of a ray hit as the surface's shaders receive it:
 // shaded from the side the ray came from, with the ray functions installed.
 LWShaderAccess hitAccess(const RayScene &rays, const RayHit &hit, const Vec3 &source,

@@ -310,6 +310,11 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
     const WorldMesh &wm = rays.meshes()[static_cast<size_t>(meshIndex)];
     const Mesh &mesh = object.mesh();
     const std::vector<UVTexel> texels = rasterizeUVLayout(mesh, size);
+    // Most bakes shade every polygon many times over: its corners' smooth
+    // normals are then summed once each, not once per texel.
+    if (texels.size() >= 4 * mesh.polygons.size())
+        for (const auto &builder : wm.builders)
+            builder->keepVertexNormals();
 
     // World size of one texel on each polygon: the square root of the
     // polygon's world area over its UV area.

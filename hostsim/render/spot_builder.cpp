@@ -6,6 +6,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "hostsim/render/parallel.h"
 #include "hostsim/scene/vec_math.h"
 
 namespace hostsim {
@@ -46,7 +47,28 @@ SpotBuilder::SpotBuilder(const Object &object, const Surface *surface, double ti
     }
 }
 
+void SpotBuilder::keepVertexNormals() {
+    const Mesh &mesh = object_.mesh();
+    std::vector<size_t> starts(mesh.polygons.size() + 1, 0);
+    for (size_t p = 0; p < mesh.polygons.size(); ++p)
+        starts[p + 1] = starts[p] + mesh.polygons[p].vertices.size();
+    std::vector<Vec3> normals(starts.back());
+    parallelChunks(mesh.polygons.size(), 256, 0, [&](size_t p0, size_t p1) {
+        for (size_t p = p0; p != p1; ++p)
+            for (size_t i = 0; i < mesh.polygons[p].vertices.size(); ++i)
+                normals[starts[p] + i] = vertexNormal(static_cast<int>(p), static_cast<int>(i));
+    });
+    cornerStart_ = std::move(starts);
+    cornerNormals_ = std::move(normals);
+}
+
 Vec3 SpotBuilder::vertexNormal(int polygon, int vertex) const {
+    if (!cornerNormals_.empty()) {
+        const size_t p = static_cast<size_t>(polygon), i = static_cast<size_t>(vertex);
+        if (polygon >= 0 && p + 1 < cornerStart_.size() && vertex >= 0 &&
+            i < cornerStart_[p + 1] - cornerStart_[p])
+            return cornerNormals_[cornerStart_[p] + i];
+    }
     const Polygon &poly = object_.mesh().polygons.at(static_cast<size_t>(polygon));
     const Vec3 &own = faceNormals_.at(static_cast<size_t>(polygon));
     const int point = poly.vertices.at(static_cast<size_t>(vertex));
@@ -61,21 +83,6 @@ Vec3 SpotBuilder::vertexNormal(int polygon, int vertex) const {
     }
     const Vec3 u = unit(sum);
     return u == Vec3{0, 0, 0} ? own : u;
-}
-
-Vec3 SpotBuilder::worldNormal(int polygon, const std::vector<double> &vertexWeights) const {
-    Vec3 oNorm{0, 0, 0};
-    for (size_t i = 0; i < vertexWeights.size(); ++i) {
-        const Vec3 n = vertexNormal(polygon, static_cast<int>(i));
-        for (int k = 0; k < 3; ++k)
-            oNorm[k] += vertexWeights[i] * n[k];
-    }
-    // Normals follow the inverse transpose of the object-to-world transform.
-    const Mat3 normalToWorld = transposed(worldToObject_);
-    const Vec3 wNorm = unit(mul(normalToWorld, oNorm));
-    if (wNorm == Vec3{0, 0, 0})
-        return unit(mul(normalToWorld, faceNormals_[static_cast<size_t>(polygon)]));
-    return wNorm;
 }
 
 LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
@@ -94,18 +101,24 @@ LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
     a.sx = request.sx;
     a.sy = request.sy;
 
-    Vec3 oPos{0, 0, 0};
+    Vec3 oPos{0, 0, 0}, oNorm{0, 0, 0};
     for (size_t i = 0; i < count; ++i) {
         const double w = request.vertexWeights[i];
         const Vec3 p = widen(mesh.otherPosition(polygon.vertices[i]));
-        for (int k = 0; k < 3; ++k)
+        const Vec3 n = vertexNormal(request.polygon, static_cast<int>(i));
+        for (int k = 0; k < 3; ++k) {
             oPos[k] += w * p[k];
+            oNorm[k] += w * n[k];
+        }
     }
     const Vec3 rel = mul(objectToWorld_, oPos);
     const Vec3 wPos{rel[0] + position_[0], rel[1] + position_[1], rel[2] + position_[2]};
-    const Vec3 gNorm =
-        unit(mul(transposed(worldToObject_), faceNormals_[static_cast<size_t>(request.polygon)]));
-    const Vec3 wNorm = worldNormal(request.polygon, request.vertexWeights);
+    // Normals follow the inverse transpose of the object-to-world transform.
+    const Mat3 normalToWorld = transposed(worldToObject_);
+    const Vec3 gNorm = unit(mul(normalToWorld, faceNormals_[static_cast<size_t>(request.polygon)]));
+    Vec3 wNorm = unit(mul(normalToWorld, oNorm));
+    if (wNorm == Vec3{0, 0, 0})
+        wNorm = gNorm;
 
     store(oPos, a.oPos);
     store(wPos, a.wPos);

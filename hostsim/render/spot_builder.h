@@ -67,10 +67,12 @@ public:
     const Vec3 &faceNormal(int polygon) const { return faceNormals_.at(polygon); }
     // The host's smooth normal at a polygon's vertex, object space, unit.
     Vec3 vertexNormal(int polygon, int vertex) const;
-    // The host's smooth normal at a spot on a polygon, from the weights of
-    // its vertices (one per vertex), in world space and unit: the spot's
-    // wNorm, without the rest of its record.
-    Vec3 worldNormal(int polygon, const std::vector<double> &vertexWeights) const;
+    // Works out the smooth normal of every polygon corner once, on every
+    // thread, for a caller about to shade nearly every polygon many times
+    // over (a bake): vertexNormal then reads them instead of summing the
+    // neighbours again, with the same values. Call it before the builder is
+    // shared among threads.
+    void keepVertexNormals();
 
 private:
     const Object &object_;
@@ -80,6 +82,9 @@ private:
     Vec3 position_;
     std::vector<Vec3> faceNormals_;
     std::vector<std::vector<int>> pointPolygons_; // point index -> polygons using it
+    // With keepVertexNormals: polygon p's corners at cornerNormals_[cornerStart_[p] + i].
+    std::vector<size_t> cornerStart_;
+    std::vector<Vec3> cornerNormals_;
 };
 
 } // namespace hostsim

@@ -5,6 +5,17 @@
 
 #include <atomic>
 
+// Under the thread sanitizer OpenImageIO's pool is left alone: resizing it
+// starts and stops threads inside a library the sanitizer cannot see into,
+// and their hand-offs would show as races.
+#if defined(__SANITIZE_THREAD__)
+#define HOSTSIM_UNSEEN_POOLS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HOSTSIM_UNSEEN_POOLS 1
+#endif
+#endif
+
 namespace hostsim {
 
 namespace {
@@ -24,9 +35,11 @@ ThreadLimit::ThreadLimit(int threads) {
     if (threads <= 0)
         return;
     control_ = std::make_unique<Control>(threads);
+#ifndef HOSTSIM_UNSEEN_POOLS
     // OpenImageIO counts the calling thread among its own: n means n - 1
     // helpers, and 1 means none.
     OIIO::attribute("threads", threads);
+#endif
     currentLimit.store(threads, std::memory_order_relaxed);
 }
 

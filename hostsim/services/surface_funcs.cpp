@@ -40,32 +40,37 @@ LWSurfaceID sfNext(LWSurfaceID id) noexcept {
     return nullptr;
 }
 
+// The scene's surfaces that pass the test, as the null-ended list that the
+// parameter world keeps under key; null without a scene.
+template <class Test> LWSurfaceID *surfacesWhere(const std::string &key, Test test) {
+    Scene *scene = currentScene();
+    ParamWorld *w = currentParamWorld();
+    if (!scene || !w)
+        return nullptr;
+    std::vector<LWSurfaceID> found;
+    for (auto &s : scene->surfaces)
+        if (test(*s))
+            found.push_back(s->id());
+    return w->surfaceList(key, std::move(found));
+}
+
 LWSurfaceID *sfByName(const char *name, const char *objName) noexcept {
     return guarded(nullptr, [&]() -> LWSurfaceID * {
-        Scene *scene = currentScene();
-        ParamWorld *w = currentParamWorld();
-        if (!scene || !w || !name)
+        if (!name)
             return nullptr;
-        std::vector<LWSurfaceID> found;
-        for (auto &s : scene->surfaces)
-            if (s->name == name && (!objName || s->objectName == objName))
-                found.push_back(s->id());
-        return w->surfaceList(std::string("name:") + name + '\n' + (objName ? objName : "\1"),
-                              std::move(found));
+        return surfacesWhere(std::string("name:") + name + '\n' + (objName ? objName : "\1"),
+                             [&](const Surface &s) {
+                                 return s.name == name && (!objName || s.objectName == objName);
+                             });
     });
 }
 
 LWSurfaceID *sfByObject(const char *objName) noexcept {
     return guarded(nullptr, [&]() -> LWSurfaceID * {
-        Scene *scene = currentScene();
-        ParamWorld *w = currentParamWorld();
-        if (!scene || !w || !objName)
+        if (!objName)
             return nullptr;
-        std::vector<LWSurfaceID> found;
-        for (auto &s : scene->surfaces)
-            if (s->objectName == objName)
-                found.push_back(s->id());
-        return w->surfaceList(std::string("object:") + objName, std::move(found));
+        return surfacesWhere(std::string("object:") + objName,
+                             [&](const Surface &s) { return s.objectName == objName; });
     });
 }
 

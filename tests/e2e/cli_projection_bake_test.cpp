@@ -331,3 +331,21 @@ TEST(CliProjectionBake, BadProjectionRequestsFailClearly) {
         EXPECT_FALSE(fs::exists(dir / "map.png"));
     }
 }
+
+// A detailed mesh whose surface smooths nothing bakes facets: said, not refused.
+TEST(CliProjectionBake, ADetailedMeshWithoutSmoothingIsNoted) {
+    TempDir dir;
+    ASSERT_TRUE(makeMeshes(dir, 0.25, "sphere.obj sphere_noisy.obj"));
+    writeText(dir / "bake.json", R"({
+  "objects": [ { "name": "Low", "mesh": "sphere.obj" }, { "name": "High", "mesh": "sphere_noisy.obj" } ],
+  "surfaces": [ { "name": "Default", "object": "Low", "smoothingAngle": 89.5, )" +
+                                     std::string(kCreate) + R"( } ]
+})");
+    const CommandResult r = runRender({"-q", "bake", dir / "bake.json", "--object", "Low", "--from",
+                                       "High", "--size", "32", "-o", dir / "map.png"},
+                                      dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"Default\" of \"High\" smooths nothing, so its normals are flat"),
+              std::string::npos)
+        << r.out;
+}

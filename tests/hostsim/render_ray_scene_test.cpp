@@ -3,7 +3,10 @@
 // and the UV layout of a bake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 
@@ -203,4 +206,103 @@ TEST(RenderRayScene, RaysThroughSharedEdgesAndCornersAlwaysHit) {
             misses += !rays.intersect(eye, dir, 0.0, kInf);
         }
     EXPECT_EQ(misses, 0) << "of " << rayCount << " rays through shared edges and corners";
+}
+
+namespace {
+
+// The layout as one pass over the polygons' fan triangles makes it: a texel
+// joins the list when a triangle first covers its centre, and a later
+// triangle over it takes it over where it stands.
+std::vector<UVTexel> rasterizeInOnePass(const Mesh &mesh, int size) {
+    std::vector<int> owner(static_cast<size_t>(size * size), -1);
+    std::vector<UVTexel> texels;
+    for (size_t p = 0; p < mesh.polygons.size(); ++p) {
+        const Polygon &poly = mesh.polygons[p];
+        const size_t k = poly.vertices.size();
+        if (k < 3 || poly.uvs.size() != k)
+            continue;
+        for (size_t i = 1; i + 1 < k; ++i) {
+            const size_t corner[3] = {0, i, i + 1};
+            double tx[3], ty[3];
+            for (int c = 0; c < 3; ++c) {
+                tx[c] = static_cast<double>(poly.uvs[corner[c]][0]) * size;
+                ty[c] = (1.0 - static_cast<double>(poly.uvs[corner[c]][1])) * size;
+            }
+            const double area =
+                (tx[1] - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (ty[1] - ty[0]);
+            if (std::fabs(area) < 1e-12)
+                continue;
+            const int x0 =
+                std::max(0, static_cast<int>(std::floor(std::min({tx[0], tx[1], tx[2]}))));
+            const int x1 =
+                std::min(size - 1, static_cast<int>(std::ceil(std::max({tx[0], tx[1], tx[2]}))));
+            const int y0 =
+                std::max(0, static_cast<int>(std::floor(std::min({ty[0], ty[1], ty[2]}))));
+            const int y1 =
+                std::min(size - 1, static_cast<int>(std::ceil(std::max({ty[0], ty[1], ty[2]}))));
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    const double cx = x + 0.5, cy = y + 0.5;
+                    const double b1 =
+                        ((cx - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (cy - ty[0])) / area;
+                    const double b2 =
+                        ((tx[1] - tx[0]) * (cy - ty[0]) - (cx - tx[0]) * (ty[1] - ty[0])) / area;
+                    const double b0 = 1.0 - b1 - b2;
+                    if (b0 < -1e-9 || b1 < -1e-9 || b2 < -1e-9)
+                        continue;
+                    const UVTexel texel{x,  y, static_cast<int>(p), static_cast<int>(i) - 1, b0,
+                                        b1, b2};
+                    int &slot = owner[static_cast<size_t>(y * size + x)];
+                    if (slot >= 0) {
+                        texels[static_cast<size_t>(slot)] = texel;
+                    } else {
+                        slot = static_cast<int>(texels.size());
+                        texels.push_back(texel);
+                    }
+                }
+        }
+    }
+    return texels;
+}
+
+} // namespace
+
+// The layout is made on many threads, band by band; it must be the list a
+// single pass makes, texel for texel and bit for bit, in the same order
+// (which decides what a shader with a shared random sequence sees first):
+// islands that overlap (the later polygon wins), n-gons, a sliver without
+// area, polygons reaching past the map and a layout taller than many bands.
+TEST(RenderUVLayout, ManyThreadsMakeTheListOfOnePassInItsOrder) {
+    Mesh mesh = makeUVSphere(24, 12);
+    const size_t sphere = mesh.polygons.size();
+    mesh.basePositions.push_back({0, 0, 0});
+    const int extra = static_cast<int>(mesh.basePositions.size()) - 1;
+    const auto add = [&](std::vector<std::array<float, 2>> uvs) {
+        std::vector<int> points(uvs.size(), extra);
+        mesh.polygons.push_back({points, "Default", uvs});
+    };
+    add({{0.1f, 0.1f},
+         {0.7f, 0.2f},
+         {0.8f, 0.9f},
+         {0.4f, 0.95f},
+         {0.05f, 0.6f}});                                          // over the sphere
+    add({{0.3f, 0.3f}, {0.30001f, 0.3f}, {0.9f, 0.3f}});           // a sliver
+    add({{-0.5f, 0.5f}, {1.4f, -0.2f}, {0.9f, 1.3f}});             // past the edges
+    add({{0.2f, 0.2f}, {0.6f, 0.2f}, {0.6f, 0.6f}, {0.2f, 0.6f}}); // over them all
+    ASSERT_GT(mesh.polygons.size(), sphere);
+    for (int size : {1, 7, 64, 333}) {
+        SCOPED_TRACE(size);
+        const std::vector<UVTexel> expected = rasterizeInOnePass(mesh, size);
+        const std::vector<UVTexel> texels = rasterizeUVLayout(mesh, size);
+        ASSERT_EQ(texels.size(), expected.size());
+        EXPECT_GT(expected.size(), static_cast<size_t>(size * size) / 4);
+        for (size_t i = 0; i < texels.size(); ++i) {
+            const UVTexel &a = texels[i], &b = expected[i];
+            ASSERT_TRUE(a.x == b.x && a.y == b.y && a.polygon == b.polygon &&
+                        a.triangle == b.triangle && std::memcmp(&a.b0, &b.b0, sizeof a.b0) == 0 &&
+                        std::memcmp(&a.b1, &b.b1, sizeof a.b1) == 0 &&
+                        std::memcmp(&a.b2, &b.b2, sizeof a.b2) == 0)
+                << "texel " << i << " at " << a.x << "," << a.y;
+        }
+    }
 }

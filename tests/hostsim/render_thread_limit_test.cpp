@@ -47,20 +47,27 @@ std::set<std::thread::id> loopThreads(int threads) {
 TEST(ThreadLimit, BoundsTheLoopsOpenImageIOAndTheThreadsTheProcessStarts) {
     if (std::thread::hardware_concurrency() < 4)
         GTEST_SKIP() << "needs at least four cores to tell a bound from the default";
+    Scene scene;
+    Object &box = scene.addObject("Box");
+    box.layers.push_back(makeBox());
+    RayScene(scene).update(0.0); // whatever a first device sets up for good
+    const auto parallelism = [] {
+        return tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+    };
+    const size_t unbounded = parallelism();
     const int before = liveThreads();
     {
         const ThreadLimit limit(2);
         EXPECT_EQ(threadLimit(), 2);
+#if !defined(__SANITIZE_THREAD__) // the thread sanitizer's build leaves OpenImageIO alone
         int oiioThreads = 0;
         ASSERT_TRUE(OIIO::getattribute("threads", oiioThreads));
         EXPECT_EQ(oiioThreads, 2);
+#endif
         // "All cores" (0) now means the bound.
         EXPECT_LE(loopThreads(0).size(), 2u);
 
         // A ray scene builds its hierarchy on the bounded pools too.
-        Scene scene;
-        Object &box = scene.addObject("Box");
-        box.layers.push_back(makeBox());
         RayScene rays(scene);
         rays.update(0.0);
         // At most one helper each for oneTBB and OpenImageIO beside this
@@ -74,8 +81,7 @@ TEST(ThreadLimit, BoundsTheLoopsOpenImageIOAndTheThreadsTheProcessStarts) {
         EXPECT_LE(live, before + 2);
     }
     EXPECT_EQ(threadLimit(), 0);
-    EXPECT_GT(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism), 2u)
-        << "the bound must end with its holder";
+    EXPECT_EQ(parallelism(), unbounded) << "the bound must end with its holder";
 }
 
 TEST(ThreadLimit, ZeroLeavesTheDefaults) {

@@ -192,16 +192,26 @@ def main():
     if cycle:
         faults.append("files that include each other: " + " -> ".join(cycle))
 
-    # The folders in the build's order, lowest first: an arrow to a later
-    # folder is upward, and the table allows one only to a named header.
+    # The folders in the build's order, lowest first. An arrow to a later
+    # folder is upward; the only ones allowed are seams, where the table names
+    # every header that may be reached.
     print("include graph of the plug-in's folders (lowest first):")
     rank = {folder: i for i, folder in enumerate(layered)}
+    upward = 0
     for (src, dst), headers in sorted(folder_edges.items(), key=lambda e: (rank[e[0][0]], rank[e[0][1]])):
-        if rank[dst] > rank[src]:
-            print(f"  {src} -> {dst}  upward, through the named seam: {', '.join(sorted(headers))}")
-        else:
+        names = ", ".join(sorted(headers))
+        if rank[dst] < rank[src]:
             print(f"  {src} -> {dst}  ({len(headers)} header{'s' if len(headers) != 1 else ''})")
-    print(f"{len(graph)} files read, {sum(len(v) for v in graph.values())} includes, "
+            continue
+        rule = next(r for r in rules if src.startswith(r.folder))
+        if all(h in rule.allowed for h in headers):
+            print(f"  {src} -> {dst}  seam named in the table: {names}")
+        else:
+            upward += 1
+            print(f"  {src} -> {dst}  UPWARD: {names}")
+            faults.append(f"{src} reaches up into {dst}: {names}")
+    print(f"{len(graph)} files read, {sum(len(v) for v in graph.values())} includes; "
+          f"{upward} upward arrow{'s' if upward != 1 else ''} outside the named seams; "
           f"{'no cycle' if not cycle else 'a cycle'}")
     for fault in faults:
         print("FAULT " + fault)

@@ -17,6 +17,7 @@
 #include "plugin/module_state.h"
 #include "plugin/shader_callbacks.h"
 #include "plugin/shader_instance.h"
+#include "tests/support/handler_records.h"
 #include "tests/support/paramlib_state.h"
 #include "tests/support/shade_lock.h"
 
@@ -57,13 +58,9 @@ LWObjectInfo countingObjectInfo;
 
 } // namespace
 
-class EvaluateMargins : public ::testing::Test {
+class EvaluateMargins : public ::testing::Test, protected HandlerRecords {
 protected:
     hostsim::Host host;
-    LWInstanceFuncs inst{};
-    LWItemFuncs item{};
-    LWRenderFuncs rend{};
-    LWShaderHandler handler{&inst, &item, &rend, nullptr, nullptr};
     hostsim::Object *object = nullptr;
     hostsim::Surface *surface = nullptr;
     LWInstance instance = nullptr;

@@ -18,6 +18,7 @@
 #include "plugin/module_state.h"
 #include "plugin/shader_callbacks.h"
 #include "plugin/shader_instance.h"
+#include "tests/support/handler_records.h"
 #include "tests/support/paramlib_state.h"
 #include "tests/support/shade_lock.h"
 
@@ -87,13 +88,9 @@ LWTextureFuncs wrappedTextures;
 
 } // namespace
 
-class ShaderCallbacks : public ::testing::Test {
+class ShaderCallbacks : public ::testing::Test, protected HandlerRecords {
 protected:
     hostsim::Host host;
-    LWInstanceFuncs inst{};
-    LWItemFuncs item{};
-    LWRenderFuncs rend{};
-    LWShaderHandler handler{&inst, &item, &rend, nullptr, nullptr};
 
     void SetUp() override {
         calls.clear();

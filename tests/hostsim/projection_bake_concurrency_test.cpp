@@ -2,7 +2,10 @@
 // texel's ray, hit and spot is its own, so the map and the misses come out
 // exactly as on one thread, whatever order the texels are shaded in. Under
 // the thread sanitizer this also checks that the texels' rays share nothing
-// they write.
+// they write. It loads the built module as the end-to-end tests do, but
+// lives with the stand-in host's concurrency tests: in the end-to-end
+// concurrency program the thread sanitizer reports races inside the
+// uninstrumented oneTBB at exit once an Embree device has been made there.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/projection_fixture.h"
