@@ -19,6 +19,7 @@
 
 #ifndef HOSTSIM_PLAIN_THREADS
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 #endif
@@ -29,7 +30,10 @@ void parallelChunks(std::size_t count, std::size_t grain, int threads,
                     const std::function<void(std::size_t, std::size_t)> &body) {
     grain = std::max<std::size_t>(grain, 1);
 #ifndef HOSTSIM_PLAIN_THREADS
-    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
+    // More workers than cores are never granted (TBB says so on standard
+    // error each time), so a larger request asks for the cores.
+    const int cores = tbb::info::default_concurrency();
+    tbb::task_arena arena(threads > 0 ? std::min(threads, cores) : tbb::task_arena::automatic);
     arena.execute([&] {
         tbb::parallel_for(
             tbb::blocked_range<std::size_t>(0, count, grain),

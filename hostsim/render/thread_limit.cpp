@@ -3,7 +3,9 @@
 #include <OpenImageIO/imageio.h>
 #include <oneapi/tbb/global_control.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 
 // Under the thread sanitizer OpenImageIO's pool is left alone: resizing it
 // starts and stops threads inside a library the sanitizer cannot see into,
@@ -37,8 +39,10 @@ ThreadLimit::ThreadLimit(int threads) {
     control_ = std::make_unique<Control>(threads);
 #ifndef HOSTSIM_UNSEEN_POOLS
     // OpenImageIO counts the calling thread among its own: n means n - 1
-    // helpers, and 1 means none.
-    OIIO::attribute("threads", threads);
+    // helpers, and 1 means none. It starts its pool at once, so a bound
+    // above the core count gets no more than the cores.
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    OIIO::attribute("threads", std::min(threads, cores));
 #endif
     currentLimit.store(threads, std::memory_order_relaxed);
 }
