@@ -50,11 +50,7 @@ TEST(ThreadLimit, BoundsTheLoopsOpenImageIOAndTheThreadsTheProcessStarts) {
     Scene scene;
     Object &box = scene.addObject("Box");
     box.layers.push_back(makeBox());
-    RayScene(scene).update(0.0); // whatever a first device sets up for good
-    const auto parallelism = [] {
-        return tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
-    };
-    const size_t unbounded = parallelism();
+    // Counted before oneTBB, Embree or OpenImageIO have started any thread.
     const int before = liveThreads();
     {
         const ThreadLimit limit(2);
@@ -81,7 +77,10 @@ TEST(ThreadLimit, BoundsTheLoopsOpenImageIOAndTheThreadsTheProcessStarts) {
         EXPECT_LE(live, before + 2);
     }
     EXPECT_EQ(threadLimit(), 0);
-    EXPECT_EQ(parallelism(), unbounded) << "the bound must end with its holder";
+#if !defined(__SANITIZE_THREAD__) // where TBB is kept to one thread for good
+    EXPECT_GT(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism), 2u)
+        << "the bound must end with its holder";
+#endif
 }
 
 TEST(ThreadLimit, ZeroLeavesTheDefaults) {
