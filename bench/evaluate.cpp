@@ -15,8 +15,10 @@
 // cache is built (the baseline, in the same iteration). Counters: the cold
 // and the warm frame's wall time and CPU time over all threads, the build on
 // its own, and what the waiters burnt: the cold frame's CPU time less the
-// warm frame's and the build's. The instrumented module's run also gives the
-// waiters' CPU time counted inside the lock and how often they slept.
+// warm frame's and the build's, and (build_waiters_cpu_s) the CPU time of
+// the other threads' first spots, which wait for the build. The
+// instrumented module's run also gives the waiters' CPU time counted inside
+// the lock over the whole cold frame and how often they slept.
 // ONDLE_BENCH_MODULE=PATH measures another build of the module (say, of an
 // older commit) in place of this one.
 #include <benchmark/benchmark.h>
@@ -24,6 +26,7 @@
 #include <dlfcn.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -187,22 +190,28 @@ using Clock = std::chrono::steady_clock;
 
 struct FrameCost {
     double wall = 0, cpu = 0; // seconds; cpu over all threads
+    // The CPU time of each thread's first spot, over all threads but the
+    // one whose first spot took longest: in a cold frame that one built the
+    // cache, and the others' first spots waited for it.
+    double firstSpotWaits = 0;
 };
 
 // One frame's spots shaded by kColdThreads threads, each thread a share of
 // the spots, as the tiles of a render would share them.
 FrameCost shadeFrame() {
-    std::vector<double> cpu(kColdThreads, 0.0);
+    std::vector<double> cpu(kColdThreads, 0.0), first(kColdThreads, 0.0);
     std::vector<std::thread> threads;
     const auto start = Clock::now();
     for (int t = 0; t < kColdThreads; ++t)
-        threads.emplace_back([t, &cpu] {
+        threads.emplace_back([t, &cpu, &first] {
             const double before = threadCpuSeconds();
             for (int j = 0; j < kColdSpotsPerThread; ++j) {
                 const auto &request = world->requests[size_t(t + kColdThreads * j) % kSpots];
                 LWShaderAccess a = world->spots->build(request);
                 hostsim::evaluateShaders(*world->surface, a);
                 benchmark::DoNotOptimize(a.wNorm[0]);
+                if (j == 0)
+                    first[size_t(t)] = threadCpuSeconds() - before;
             }
             cpu[size_t(t)] = threadCpuSeconds() - before;
         });
@@ -210,8 +219,13 @@ FrameCost shadeFrame() {
         th.join();
     FrameCost cost;
     cost.wall = std::chrono::duration<double>(Clock::now() - start).count();
-    for (double c : cpu)
-        cost.cpu += c;
+    double longest = 0;
+    for (int t = 0; t < kColdThreads; ++t) {
+        cost.cpu += cpu[size_t(t)];
+        cost.firstSpotWaits += first[size_t(t)];
+        longest = std::max(longest, first[size_t(t)]);
+    }
+    cost.firstSpotWaits -= longest;
     return cost;
 }
 
@@ -239,7 +253,7 @@ void ColdFrame(benchmark::State &state, bool instrumented) {
         return;
     }
     FrameCost cold, warm;
-    double build = 0, waitCpu = 0, sleeps = 0;
+    double build = 0, waitCpu = 0, sleeps = 0, buildWaits = 0;
     for (auto _ : state) {
         // The build alone: one request on one thread with the caches dropped.
         startRender();
@@ -258,6 +272,7 @@ void ColdFrame(benchmark::State &state, bool instrumented) {
         }
         const FrameCost w = shadeFrame(); // the same frame, the cache built
         cold.wall += c.wall, cold.cpu += c.cpu, warm.wall += w.wall, warm.cpu += w.cpu;
+        buildWaits += c.firstSpotWaits;
     }
     const double n = double(state.iterations());
     state.counters["cold_wall_s"] = cold.wall / n;
@@ -266,6 +281,7 @@ void ColdFrame(benchmark::State &state, bool instrumented) {
     state.counters["warm_cpu_s"] = warm.cpu / n;
     state.counters["build_s"] = build / n;
     state.counters["waiters_cpu_s"] = (cold.cpu - warm.cpu - build) / n;
+    state.counters["build_waiters_cpu_s"] = buildWaits / n;
     state.counters["ratio"] = cold.wall / warm.wall;
     if (stats) {
         state.counters["counted_wait_cpu_s"] = waitCpu / n;

@@ -14,7 +14,9 @@
 // tube's mesh is made by `python3 examples/make_meshes.py
 // cylinder_fluted.obj` (scripts/demo does it). Without it the plain tube's
 // map stands in, and the summary says so. ONDLE_BENCH_MODULE=PATH renders
-// the uninstrumented frames through another build of the module.
+// the uninstrumented frames through another build of the module, and
+// ONDLE_BENCH_STATS_MODULE=PATH the timed ones through another instrumented
+// build (one that exports ondleShadeLockStats), to measure before and after.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -81,6 +83,12 @@ fs::path bakeMap(const SceneFile &scene) {
     return file;
 }
 
+// A module path from the environment, or the one built beside the benchmark.
+std::string pathOr(const char *variable, const char *built) {
+    const char *other = std::getenv(variable);
+    return other && *other ? other : built;
+}
+
 // One scene built over one module.
 struct Fixture {
     std::string scene;
@@ -95,10 +103,9 @@ struct Fixture {
         SceneSettings parsed = parseSceneFile(kExamples + scene + ".json");
         parsed.images.at(0).file = mapFile.string();
         host = std::make_unique<Host>();
-        const char *other = std::getenv("ONDLE_BENCH_MODULE");
-        module = std::make_unique<LoadedModule>(instrumented      ? ONDLE_STATS_MODULE_PATH
-                                                : other && *other ? other
-                                                                  : ONDLE_MODULE_PATH);
+        module = std::make_unique<LoadedModule>(
+            instrumented ? pathOr("ONDLE_BENCH_STATS_MODULE", ONDLE_STATS_MODULE_PATH)
+                         : pathOr("ONDLE_BENCH_MODULE", ONDLE_MODULE_PATH));
         built = buildScene(parsed, *host, *module);
     }
     ~Fixture() {

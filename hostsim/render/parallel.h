@@ -1,10 +1,10 @@
 // The renderer's parallel loop: calls body(begin, end) over chunks of
 // [0, count) on `threads` workers (0: all cores) and waits for them all.
 //
-// oneTBB runs it. Under the thread sanitizer the loop runs on plain
-// std::threads instead: the system's TBB library is not instrumented, so the
-// sanitizer cannot see how it hands work between threads and would report
-// its hand-offs as races, hiding real ones in the shading code.
+// oneTBB runs it, in every build. Under the thread sanitizer the loop tells
+// the sanitizer how the uninstrumented TBB library hands work between
+// threads, and sanitizers/tsan.supp leaves out the reports from TBB's own
+// frames, so that races in the bodies are found on the real scheduler.
 #ifndef HOSTSIM_RENDER_PARALLEL_H
 #define HOSTSIM_RENDER_PARALLEL_H
 

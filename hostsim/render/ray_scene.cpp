@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(__SANITIZE_THREAD__)
+#include <oneapi/tbb/task_arena.h>
+#endif
+
 #include "hostsim/render/thread_limit.h"
 #include "hostsim/scene/vec_math.h"
-
-#if defined(__SANITIZE_THREAD__)
-#include <oneapi/tbb/global_control.h>
-#endif
 
 namespace hostsim {
 
@@ -23,22 +23,21 @@ namespace {
 
 // The device's configuration: as many build threads as the process may use.
 std::string deviceConfig() {
-#if defined(__SANITIZE_THREAD__)
-    // The thread sanitizer cannot follow the uninstrumented TBB that Embree
-    // builds its hierarchy with; building on the calling thread alone keeps
-    // Embree's own memory from passing between threads it cannot see. The
-    // process keeps TBB to one thread too: Embree lifts its own bound when a
-    // device goes, and TBB would then start workers that race among
-    // themselves where the sanitizer cannot see their hand-offs. The bound
-    // lasts the whole process (never ended, since ending it at exit starts
-    // the workers just the same).
-    static const tbb::global_control *const oneThread =
-        new tbb::global_control(tbb::global_control::max_allowed_parallelism, 1);
-    (void)oneThread;
-    return "threads=1";
-#else
     const int limit = threadLimit();
     return limit > 0 ? "threads=" + std::to_string(limit) : std::string();
+}
+
+// Builds the scene's hierarchy. Under the thread sanitizer it is built on
+// the calling thread alone, in an arena of its own: Embree's builder runs on
+// the uninstrumented TBB, and its workers read the device's state without
+// any hand-off the sanitizer could see. (A device of one thread would limit
+// every TBB loop in the process to one thread, the tile loop included.)
+void commit(RTCScene scene) {
+#if defined(__SANITIZE_THREAD__)
+    tbb::task_arena alone(1);
+    alone.execute([&] { rtcCommitScene(scene); });
+#else
+    rtcCommitScene(scene);
 #endif
 }
 
@@ -150,7 +149,7 @@ void RayScene::build() {
         rtcReleaseGeometry(geom);
         meshes_.push_back(std::move(wm));
     }
-    rtcCommitScene(rtcScene_);
+    commit(rtcScene_);
 }
 
 int RayScene::meshOf(const Object *object) const {
