@@ -56,15 +56,15 @@ AnimatedPreview::AnimatedPreview(std::string path, double fps) : path_(std::move
 AnimatedPreview::~AnimatedPreview() = default;
 
 void AnimatedPreview::add(const RenderImage &frame) {
-    OIIO::ImageSpec spec(frame.width, frame.height, 3, OIIO::TypeDesc::UINT8);
+    OIIO::ImageSpec header(frame.width, frame.height, 3, OIIO::TypeDesc::UINT8);
     // GIF keeps a delay in hundredths of a second, which this rate becomes.
     const int rate[2] = {static_cast<int>(std::lround(fps_ * 1000.0)), 1000};
-    spec.attribute("FramesPerSecond", OIIO::TypeRational, rate);
-    spec.attribute("gif:LoopCount", 0); // play on and on
+    header.attribute("FramesPerSecond", OIIO::TypeRational, rate);
+    header.attribute("gif:LoopCount", 0); // play on and on
     if (!out_) {
         out_ = OIIO::ImageOutput::create(path_);
         bytes_ = std::make_unique<OIIO::Filesystem::IOVecOutput>();
-        if (!out_ || !out_->set_ioproxy(bytes_.get()) || !out_->open(path_, spec))
+        if (!out_ || !out_->set_ioproxy(bytes_.get()) || !out_->open(path_, header))
             throw ImageWriteError(path_ + ": cannot start the animated preview" +
                                   (out_ ? " (" + out_->geterror() + ")" : std::string()));
         width_ = frame.width;
@@ -72,7 +72,7 @@ void AnimatedPreview::add(const RenderImage &frame) {
     } else {
         if (frame.width != width_ || frame.height != height_)
             throw ImageWriteError(path_ + ": the frames of a preview must have one size");
-        if (!out_->open(path_, spec, OIIO::ImageOutput::AppendSubimage))
+        if (!out_->open(path_, header, OIIO::ImageOutput::AppendSubimage))
             throw ImageWriteError(path_ + ": cannot add a frame (" + out_->geterror() + ")");
     }
     const std::vector<unsigned char> rgb = rgbBytes(frame);
