@@ -36,6 +36,17 @@ struct CommandError {
     std::string message;
 };
 
+// An output that is one of the inputs (or another output) ends the command
+// as an output error.
+void refuseOverwriting(const std::vector<std::string> &outputs,
+                       const std::vector<std::string> &inputs) {
+    try {
+        refuseOutputsOverInputs(outputs, inputs);
+    } catch (const OutputCheckError &e) {
+        throw CommandError{kExitOutput, e.what()};
+    }
+}
+
 // The host, the module and the scene built from a file, torn down in the
 // order a host uses: shader instances first, while the module is loaded.
 //
@@ -100,15 +111,6 @@ public:
     }
 
 private:
-    static void refuseOverwriting(const std::vector<std::string> &outputs,
-                                  const std::vector<std::string> &inputs) {
-        try {
-            refuseOutputsOverInputs(outputs, inputs);
-        } catch (const OutputCheckError &e) {
-            throw CommandError{kExitOutput, e.what()};
-        }
-    }
-
     // Saved data that the plug-in could not read whole: one warning per
     // shader, or the end of the command under --strict.
     void reportDataProblems(bool strict) {
@@ -530,13 +532,8 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         checkImageSize("bake", options.size, options.size);
         std::vector<std::string> outputs =
             checkedOutputs(common, options.scene, {options.output, options.misses});
-        if (!options.cage.empty()) {
-            try {
-                refuseOutputsOverInputs(outputs, {options.cage});
-            } catch (const OutputCheckError &e) {
-                throw CommandError{kExitOutput, e.what()};
-            }
-        }
+        if (!options.cage.empty())
+            refuseOverwriting(outputs, {options.cage});
         Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
