@@ -152,6 +152,11 @@ std::optional<SampleDepth> depthFrom(const std::string &name) {
     return depth;
 }
 
+// --png is checked by the command line; fast is its default.
+PngCompression pngFrom(const CommonOptions &common) {
+    return pngCompressionByName(common.png).value_or(PngCompression::Fast);
+}
+
 RenderSettings settingsFor(const CommonOptions &common, Pass pass) {
     RenderSettings s;
     s.pass = pass;
@@ -194,7 +199,7 @@ void write(const std::string &path, const RenderImage &image, const std::string 
            const CommonOptions &common) {
     const auto d = depthFrom(depth);
     try {
-        writeImage(path, image, d, pngCompressionByName(common.png).value_or(PngCompression::Fast));
+        writeImage(path, image, d, pngFrom(common));
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -205,9 +210,7 @@ void addImage(std::vector<FileContent> &files, const std::string &path, const Re
               const std::string &depth, const CommonOptions &common) {
     const auto d = depthFrom(depth);
     try {
-        files.push_back(
-            {path, encodeImage(path, image, d,
-                               pngCompressionByName(common.png).value_or(PngCompression::Fast))});
+        files.push_back({path, encodeImage(path, image, d, pngFrom(common))});
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     } catch (const std::bad_alloc &) {
