@@ -4,7 +4,6 @@
 #include <OpenImageIO/imagebufalgo.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "hostsim/io/atomic_file.h"
@@ -17,15 +16,6 @@ namespace {
 constexpr int kSheetColumns = 6;
 constexpr int kThumbnailWidth = 320;
 constexpr int kSheetGap = 4;
-
-bool endsWithGif(const std::string &path) {
-    if (path.size() < 4)
-        return false;
-    std::string ext = path.substr(path.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".gif";
-}
 
 // RGB bytes of a frame on black: what the background leaves is black already.
 std::vector<unsigned char> rgbBytes(const RenderImage &frame) {
@@ -46,7 +36,7 @@ bool animatedGifWritable() {
 }
 
 AnimatedPreview::AnimatedPreview(std::string path, double fps) : path_(std::move(path)), fps_(fps) {
-    if (!endsWithGif(path_))
+    if (lowerExtension(path_) != ".gif")
         throw ImageWriteError(path_ + ": the animated preview is a GIF image (name it .gif)");
     if (!animatedGifWritable())
         throw ImageWriteError(path_ + ": this build of OpenImageIO cannot write animated GIF "
