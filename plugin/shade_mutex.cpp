@@ -52,21 +52,15 @@ void ShadeMutex::lockContended() noexcept {
 #if defined(ONDLE_SHADE_LOCK_STATS)
     const WaitCount count;
 #endif
-    const auto tryTake = [this] {
-        int expected = kFree;
-        return state_.load(std::memory_order_relaxed) == kFree &&
-               state_.compare_exchange_weak(expected, kLocked, std::memory_order_acquire,
-                                            std::memory_order_relaxed);
-    };
     for (int spins = 0; spins < kSpinsBeforeYield; ++spins) {
         relax();
-        if (tryTake())
+        if (try_lock())
             return;
     }
     const auto yieldStart = std::chrono::steady_clock::now();
     do {
         std::this_thread::yield();
-        if (tryTake())
+        if (try_lock())
             return;
     } while (std::chrono::steady_clock::now() - yieldStart < kYieldBeforeSleep);
 
@@ -86,7 +80,7 @@ void ShadeMutex::lockContended() noexcept {
         }
     } catch (...) {
         // The system refused the sleep mutex: keep yielding instead.
-        while (!tryTake())
+        while (!try_lock())
             std::this_thread::yield();
     }
 }

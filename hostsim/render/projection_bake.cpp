@@ -103,10 +103,6 @@ public:
     }
 
 private:
-    static Mat3 transposed(const Mat3 &m) {
-        return {m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]};
-    }
-
     const WorldMesh &mesh_;
     Mat3 normalToWorld_;        // normals follow the inverse transpose
     std::vector<size_t> first_; // per polygon, its first corner; then the total

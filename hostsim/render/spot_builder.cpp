@@ -13,10 +13,6 @@ namespace hostsim {
 
 namespace {
 
-Mat3 transposed(const Mat3 &m) {
-    return {m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]};
-}
-
 // The face normal of a polygon in the mesh's deformed pose.
 Vec3 deformedFaceNormal(const Mesh &mesh, const Polygon &polygon) {
     return newellNormal(polygon.vertices.size(),

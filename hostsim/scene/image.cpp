@@ -146,6 +146,13 @@ bool refuse(std::string *why, const std::string &what) {
     return false;
 }
 
+// `what`, followed by OpenImageIO's own words in brackets when it said any.
+std::string withDetail(const std::string &what, std::string detail) {
+    while (!detail.empty() && detail.back() == '\n')
+        detail.pop_back();
+    return detail.empty() ? what : what + " (" + detail + ")";
+}
+
 // Whether a PNG's compressed data could hold the pixels its header claims:
 // deflate packs at most 1032 bytes into one, and every row holds a filter
 // byte and at least one bit per pixel. A header that claims more is refused
@@ -175,13 +182,8 @@ bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxB
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
     auto in = OIIO::ImageInput::open(filename, &config);
-    if (!in) {
-        std::string error = OIIO::geterror();
-        while (!error.empty() && error.back() == '\n')
-            error.pop_back();
-        return refuse(why, "is not an image that can be read" +
-                               (error.empty() ? std::string() : " (" + error + ")"));
-    }
+    if (!in)
+        return refuse(why, withDetail("is not an image that can be read", OIIO::geterror()));
     const OIIO::ImageSpec &header = in->spec();
     const int w = header.width, h = header.height;
     // Refuse sizes whose pixel buffer would be absurd for a texture; the
@@ -206,13 +208,14 @@ bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxB
                                 : base == OIIO::TypeDesc::UINT16 ? OIIO::TypeDesc::UINT16
                                                                  : OIIO::TypeDesc::FLOAT;
     const std::uint64_t bytes = pixelBytes(w, h, static_cast<std::uint64_t>(n) * type.size());
-    if (bytes > maxBytes && tooLarge)
-        *tooLarge = true;
-    if (bytes > maxBytes)
+    if (bytes > maxBytes) {
+        if (tooLarge)
+            *tooLarge = true;
         return refuse(why, "needs " + formatBytes(bytes) + " for " + std::to_string(w) + " x " +
                                std::to_string(h) + " pixels of " + std::to_string(n) +
                                " channels, more than the " + formatBytes(maxBytes) +
                                " left for images");
+    }
     Image out;
     const size_t count = static_cast<size_t>(w) * h * n;
     bool read = false;
@@ -226,13 +229,8 @@ bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxB
         out.pixels.resize(count);
         read = in->read_image(0, 0, 0, n, type, out.pixels.data());
     }
-    if (!read) {
-        std::string error = in->geterror();
-        while (!error.empty() && error.back() == '\n')
-            error.pop_back();
-        return refuse(why,
-                      "cannot be decoded" + (error.empty() ? std::string() : " (" + error + ")"));
-    }
+    if (!read)
+        return refuse(why, withDetail("cannot be decoded", in->geterror()));
     in->close();
     int alphaChannel = header.alpha_channel;
     if (alphaChannel < 0 || alphaChannel >= n || (n >= 3 && alphaChannel < 3))

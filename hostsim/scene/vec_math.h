@@ -26,6 +26,12 @@ inline Vec3 widen(const Vec3f &p) {
     return {p[0], p[1], p[2]};
 }
 
+// The matrix mirrored about its diagonal (normals go to world space by the
+// transpose of the world-to-object matrix).
+inline Mat3 transposed(const Mat3 &m) {
+    return {m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]};
+}
+
 // Copies a vector into a host record's three doubles.
 inline void store(const Vec3 &v, double out[3]) {
     out[0] = v[0];

@@ -59,13 +59,18 @@ const char *kScene = R"({
   ]
 })";
 
+// The scene above in `dir`: a strip of `quads` quads and the map it names.
+void writeStripScene(const TempDir &dir, int quads) {
+    writeObj(dir / "strip.obj", strip(quads));
+    writeMap(dir / "map.exr");
+    writeText(dir / "scene.json", kScene);
+}
+
 } // namespace
 
 TEST(SceneSave, SavedSceneRendersTheSameFromAnotherFolder) {
     TempDir dir;
-    writeObj(dir / "strip.obj", strip(3));
-    writeMap(dir / "map.exr");
-    writeText(dir / "scene.json", kScene);
+    writeStripScene(dir, 3);
     fs::create_directories(dir.path() / "elsewhere");
     const std::string saved = dir / "elsewhere/saved.json";
 
@@ -175,9 +180,7 @@ TEST(SceneSave, DataTogetherWithSettingsIsRefused) {
 
 TEST(SceneSave, DamagedSavedDataGivesOneWarningOrFailsUnderStrict) {
     TempDir dir;
-    writeObj(dir / "strip.obj", strip(3));
-    writeMap(dir / "map.exr");
-    writeText(dir / "scene.json", kScene);
+    writeStripScene(dir, 3);
     CommandResult r = runRender(
         {"-q", "--save", dir / "saved.json", "render", dir / "scene.json", "-o", dir / "a.exr"},
         dir);
@@ -234,9 +237,7 @@ TEST(SceneSave, DamagedSavedDataGivesOneWarningOrFailsUnderStrict) {
 
 TEST(SceneSave, AJsonErrorInsideDataQuotesOnlyTheTextBeforeIt) {
     TempDir dir;
-    writeObj(dir / "strip.obj", strip(1));
-    writeMap(dir / "map.exr");
-    writeText(dir / "scene.json", kScene);
+    writeStripScene(dir, 1);
     CommandResult r = runRender(
         {"-q", "--save", dir / "saved.json", "render", dir / "scene.json", "-o", dir / "a.exr"},
         dir);

@@ -129,9 +129,9 @@ TEST(RenderImageWriter, PngSamplesMatchOpenImageIOsOwnConversionAtEveryCompressi
             v = std::clamp(v, 0.0f, 1.0f);
         {
             auto out = OIIO::ImageOutput::create(reference);
-            OIIO::ImageSpec spec(img.width, img.height, 4, type);
-            spec.alpha_channel = 3;
-            ASSERT_TRUE(out->open(reference, spec));
+            OIIO::ImageSpec header(img.width, img.height, 4, type);
+            header.alpha_channel = 3;
+            ASSERT_TRUE(out->open(reference, header));
             ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, clamped.data()));
             ASSERT_TRUE(out->close());
         }
