@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hostsim/io/atomic_file.h"
 #include "hostsim/io/image_writer.h"
 
 namespace hostsim {
@@ -75,12 +74,7 @@ void AnimatedPreview::finish() {
         throw ImageWriteError(path_ + ": no frames to show");
     if (!out_->close())
         throw ImageWriteError(path_ + ": writing failed (" + out_->geterror() + ")");
-    const std::vector<unsigned char> &bytes = bytes_->buffer();
-    try {
-        writeFileAtomically(path_, bytes.data(), bytes.size());
-    } catch (const FileWriteError &e) {
-        throw ImageWriteError(e.what());
-    }
+    writeImageFile(path_, bytes_->buffer());
 }
 
 ContactSheet::ContactSheet(std::string path) : path_(std::move(path)) {

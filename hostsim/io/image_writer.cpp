@@ -130,7 +130,10 @@ std::vector<unsigned char> encodeImage(const std::string &path, const RenderImag
 
 void writeImage(const std::string &path, const RenderImage &image,
                 std::optional<SampleDepth> requested, PngCompression png) {
-    const std::vector<unsigned char> bytes = encodeImage(path, image, requested, png);
+    writeImageFile(path, encodeImage(path, image, requested, png));
+}
+
+void writeImageFile(const std::string &path, const std::vector<unsigned char> &bytes) {
     try {
         writeFileAtomically(path, bytes.data(), bytes.size());
     } catch (const FileWriteError &e) {

@@ -54,6 +54,10 @@ void writeImage(const std::string &path, const RenderImage &image,
                 std::optional<SampleDepth> depth = std::nullopt,
                 PngCompression png = PngCompression::Fast);
 
+// Writes an encoded image's bytes as a file that appears whole or not at
+// all. Throws ImageWriteError naming the file on failure.
+void writeImageFile(const std::string &path, const std::vector<unsigned char> &bytes);
+
 } // namespace hostsim
 
 #endif
