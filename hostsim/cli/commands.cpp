@@ -36,6 +36,17 @@ struct CommandError {
     std::string message;
 };
 
+// An output that is one of the inputs (or another output) ends the command
+// as an output error.
+void refuseOverwriting(const std::vector<std::string> &outputs,
+                       const std::vector<std::string> &inputs) {
+    try {
+        refuseOutputsOverInputs(outputs, inputs);
+    } catch (const OutputCheckError &e) {
+        throw CommandError{kExitOutput, e.what()};
+    }
+}
+
 // The host, the module and the scene built from a file, torn down in the
 // order a host uses: shader instances first, while the module is loaded.
 //
@@ -100,15 +111,6 @@ public:
     }
 
 private:
-    static void refuseOverwriting(const std::vector<std::string> &outputs,
-                                  const std::vector<std::string> &inputs) {
-        try {
-            refuseOutputsOverInputs(outputs, inputs);
-        } catch (const OutputCheckError &e) {
-            throw CommandError{kExitOutput, e.what()};
-        }
-    }
-
     // Saved data that the plug-in could not read whole: one warning per
     // shader, or the end of the command under --strict.
     void reportDataProblems(bool strict) {
@@ -148,6 +150,11 @@ std::optional<SampleDepth> depthFrom(const std::string &name) {
     if (!depth)
         throw CommandError{kExitBadInput, "unknown depth \"" + name + "\" (use 8, 16 or float)"};
     return depth;
+}
+
+// --png is checked by the command line; fast is its default.
+PngCompression pngFrom(const CommonOptions &common) {
+    return pngCompressionByName(common.png).value_or(PngCompression::Fast);
 }
 
 RenderSettings settingsFor(const CommonOptions &common, Pass pass) {
@@ -192,7 +199,7 @@ void write(const std::string &path, const RenderImage &image, const std::string 
            const CommonOptions &common) {
     const auto d = depthFrom(depth);
     try {
-        writeImage(path, image, d, pngCompressionByName(common.png).value_or(PngCompression::Fast));
+        writeImage(path, image, d, pngFrom(common));
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -203,9 +210,7 @@ void addImage(std::vector<FileContent> &files, const std::string &path, const Re
               const std::string &depth, const CommonOptions &common) {
     const auto d = depthFrom(depth);
     try {
-        files.push_back(
-            {path, encodeImage(path, image, d,
-                               pngCompressionByName(common.png).value_or(PngCompression::Fast))});
+        files.push_back({path, encodeImage(path, image, d, pngFrom(common))});
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     } catch (const std::bad_alloc &) {
@@ -530,13 +535,8 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         checkImageSize("bake", options.size, options.size);
         std::vector<std::string> outputs =
             checkedOutputs(common, options.scene, {options.output, options.misses});
-        if (!options.cage.empty()) {
-            try {
-                refuseOutputsOverInputs(outputs, {options.cage});
-            } catch (const OutputCheckError &e) {
-                throw CommandError{kExitOutput, e.what()};
-            }
-        }
+        if (!options.cage.empty())
+            refuseOverwriting(outputs, {options.cage});
         Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);

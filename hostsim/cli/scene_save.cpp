@@ -12,12 +12,6 @@ bool sceneSaveAvailable() {
     return true;
 }
 
-void saveScene(const SaveRequest &request) {
-    if (!request.parsed || !request.built)
-        throw std::runtime_error(request.path + ": no scene to save");
-    writeSceneWithShaderData(request.path, *request.parsed, *request.built);
-}
-
 std::string savedSceneText(const SaveRequest &request) {
     if (!request.parsed || !request.built)
         throw std::runtime_error(request.path + ": no scene to save");

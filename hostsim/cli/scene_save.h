@@ -23,9 +23,8 @@ struct SaveRequest {
 
 // Whether this build can save scenes (the option is offered only then).
 bool sceneSaveAvailable();
-// Writes the scene; throws std::runtime_error naming the file on failure.
-void saveScene(const SaveRequest &request);
-// The text saveScene writes, for a caller that writes it with other files.
+// The saved scene's text, for the caller to write with its other outputs;
+// throws std::runtime_error naming the file on failure.
 std::string savedSceneText(const SaveRequest &request);
 
 } // namespace hostsim

@@ -4,7 +4,6 @@
 #include <OpenImageIO/imagebufalgo.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "hostsim/io/atomic_file.h"
@@ -17,15 +16,6 @@ namespace {
 constexpr int kSheetColumns = 6;
 constexpr int kThumbnailWidth = 320;
 constexpr int kSheetGap = 4;
-
-bool endsWithGif(const std::string &path) {
-    if (path.size() < 4)
-        return false;
-    std::string ext = path.substr(path.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".gif";
-}
 
 // RGB bytes of a frame on black: what the background leaves is black already.
 std::vector<unsigned char> rgbBytes(const RenderImage &frame) {
@@ -46,7 +36,7 @@ bool animatedGifWritable() {
 }
 
 AnimatedPreview::AnimatedPreview(std::string path, double fps) : path_(std::move(path)), fps_(fps) {
-    if (!endsWithGif(path_))
+    if (lowerExtension(path_) != ".gif")
         throw ImageWriteError(path_ + ": the animated preview is a GIF image (name it .gif)");
     if (!animatedGifWritable())
         throw ImageWriteError(path_ + ": this build of OpenImageIO cannot write animated GIF "
@@ -56,15 +46,15 @@ AnimatedPreview::AnimatedPreview(std::string path, double fps) : path_(std::move
 AnimatedPreview::~AnimatedPreview() = default;
 
 void AnimatedPreview::add(const RenderImage &frame) {
-    OIIO::ImageSpec spec(frame.width, frame.height, 3, OIIO::TypeDesc::UINT8);
+    OIIO::ImageSpec header(frame.width, frame.height, 3, OIIO::TypeDesc::UINT8);
     // GIF keeps a delay in hundredths of a second, which this rate becomes.
     const int rate[2] = {static_cast<int>(std::lround(fps_ * 1000.0)), 1000};
-    spec.attribute("FramesPerSecond", OIIO::TypeRational, rate);
-    spec.attribute("gif:LoopCount", 0); // play on and on
+    header.attribute("FramesPerSecond", OIIO::TypeRational, rate);
+    header.attribute("gif:LoopCount", 0); // play on and on
     if (!out_) {
         out_ = OIIO::ImageOutput::create(path_);
         bytes_ = std::make_unique<OIIO::Filesystem::IOVecOutput>();
-        if (!out_ || !out_->set_ioproxy(bytes_.get()) || !out_->open(path_, spec))
+        if (!out_ || !out_->set_ioproxy(bytes_.get()) || !out_->open(path_, header))
             throw ImageWriteError(path_ + ": cannot start the animated preview" +
                                   (out_ ? " (" + out_->geterror() + ")" : std::string()));
         width_ = frame.width;
@@ -72,7 +62,7 @@ void AnimatedPreview::add(const RenderImage &frame) {
     } else {
         if (frame.width != width_ || frame.height != height_)
             throw ImageWriteError(path_ + ": the frames of a preview must have one size");
-        if (!out_->open(path_, spec, OIIO::ImageOutput::AppendSubimage))
+        if (!out_->open(path_, header, OIIO::ImageOutput::AppendSubimage))
             throw ImageWriteError(path_ + ": cannot add a frame (" + out_->geterror() + ")");
     }
     const std::vector<unsigned char> rgb = rgbBytes(frame);

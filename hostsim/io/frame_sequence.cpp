@@ -40,6 +40,18 @@ std::vector<std::pair<size_t, size_t>> hashRuns(const std::string &pattern) {
     return runs;
 }
 
+// The one run of '#' that the frame number replaces.
+std::pair<size_t, size_t> frameNumberRun(const std::string &pattern) {
+    const auto runs = hashRuns(pattern);
+    if (runs.size() != 1)
+        throw FrameRangeError(
+            pattern +
+            ": the name of a frame range's images needs one run of '#' for the frame "
+            "number (for example out/frame_####.png)" +
+            (runs.empty() ? std::string() : std::string(", not ") + std::to_string(runs.size())));
+    return runs.front();
+}
+
 } // namespace
 
 std::vector<int> FrameRange::frames() const {
@@ -67,18 +79,11 @@ FrameRange parseFrameRange(const std::string &text) {
 }
 
 void checkFramePattern(const std::string &pattern) {
-    const auto runs = hashRuns(pattern);
-    if (runs.size() != 1)
-        throw FrameRangeError(
-            pattern +
-            ": the name of a frame range's images needs one run of '#' for the frame "
-            "number (for example out/frame_####.png)" +
-            (runs.empty() ? std::string() : std::string(", not ") + std::to_string(runs.size())));
+    frameNumberRun(pattern);
 }
 
 std::string frameFileName(const std::string &pattern, int frame) {
-    checkFramePattern(pattern);
-    const auto run = hashRuns(pattern).front();
+    const auto run = frameNumberRun(pattern);
     std::string number = std::to_string(frame);
     if (number.size() < run.second)
         number.insert(0, run.second - number.size(), '0');

@@ -13,8 +13,6 @@
 
 namespace hostsim {
 
-namespace {
-
 std::string lowerExtension(const std::string &path) {
     const auto slash = path.find_last_of('/');
     const auto dot = path.find_last_of('.');
@@ -25,6 +23,8 @@ std::string lowerExtension(const std::string &path) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
+
+namespace {
 
 // zlib's levels and libpng's filter bits (png.h), as OpenImageIO's PNG
 // writer takes them.

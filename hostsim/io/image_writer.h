@@ -28,6 +28,9 @@ enum class SampleDepth { Uint8, Uint16, Float };
 // lossless: the pixels are the same.
 enum class PngCompression { Fast, Smallest };
 
+// The file name's extension in lower case with its dot (".png"), or empty.
+std::string lowerExtension(const std::string &path);
+
 // Parses "fast" or "smallest"; none for anything else.
 std::optional<PngCompression> pngCompressionByName(const std::string &name);
 

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostsim/io/atomic_file.h"
 #include "hostsim/io/block_io.h"
 #include "hostsim/io/input_file.h"
 #include "hostsim/scene/image.h"
@@ -83,11 +82,6 @@ std::string sceneTextWithShaderData(const std::string &path, const SceneSettings
     }
 
     return doc.dump(2) + "\n";
-}
-
-void writeSceneWithShaderData(const std::string &path, const SceneSettings &parsed,
-                              const BuiltScene &built) {
-    writeFileAtomically(path, sceneTextWithShaderData(path, parsed, built));
 }
 
 } // namespace hostsim

@@ -16,19 +16,15 @@ namespace hostsim {
 // std::runtime_error with the save's error text.
 std::string savedShaderData(const ShaderSlot &slot);
 
-// The text that writeSceneWithShaderData writes to `path`, for a caller that
-// writes it together with other files.
+// The text of a scene file for `path`, made from the scene file that
+// `parsed` was read from: the same document, with every path made absolute
+// (so the new file may live anywhere) and every shader replaced by its
+// server and its instance's data. `built` holds the shaders that buildScene
+// made from `parsed`, in its order. The caller writes it, whole or not at all
+// (hostsim/io/atomic_file.h). Throws std::runtime_error naming the file on
+// failure.
 std::string sceneTextWithShaderData(const std::string &path, const SceneSettings &parsed,
                                     const BuiltScene &built);
-
-// Writes `path` from the scene file that `parsed` was read from: the same
-// document, with every path made absolute (so the new file may live
-// anywhere) and every shader replaced by its server and its instance's data.
-// `built` holds the shaders that buildScene made from `parsed`, in its order.
-// The file appears whole or not at all (hostsim/io/atomic_file.h). Throws
-// std::runtime_error naming the file on failure.
-void writeSceneWithShaderData(const std::string &path, const SceneSettings &parsed,
-                              const BuiltScene &built);
 
 } // namespace hostsim
 
