@@ -7,13 +7,7 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
-#if defined(__SANITIZE_THREAD__)
-#define HOSTSIM_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define HOSTSIM_TSAN 1
-#endif
-#endif
+#include "hostsim/render/tsan_build.h"
 
 #ifdef HOSTSIM_TSAN
 extern "C" void __tsan_acquire(void *addr);

@@ -5,7 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#if defined(__SANITIZE_THREAD__)
+#include "hostsim/render/tsan_build.h"
+
+#ifdef HOSTSIM_TSAN
 #include <oneapi/tbb/task_arena.h>
 #endif
 
@@ -33,7 +35,7 @@ std::string deviceConfig() {
 // any hand-off the sanitizer could see. (A device of one thread would limit
 // every TBB loop in the process to one thread, the tile loop included.)
 void commit(RTCScene scene) {
-#if defined(__SANITIZE_THREAD__)
+#ifdef HOSTSIM_TSAN
     tbb::task_arena alone(1);
     alone.execute([&] { rtcCommitScene(scene); });
 #else

@@ -7,16 +7,7 @@
 #include <atomic>
 #include <thread>
 
-// Under the thread sanitizer OpenImageIO's pool is left alone: resizing it
-// starts and stops threads inside a library the sanitizer cannot see into,
-// and their hand-offs would show as races.
-#if defined(__SANITIZE_THREAD__)
-#define HOSTSIM_UNSEEN_POOLS 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define HOSTSIM_UNSEEN_POOLS 1
-#endif
-#endif
+#include "hostsim/render/tsan_build.h"
 
 namespace hostsim {
 
@@ -37,7 +28,10 @@ ThreadLimit::ThreadLimit(int threads) {
     if (threads <= 0)
         return;
     control_ = std::make_unique<Control>(threads);
-#ifndef HOSTSIM_UNSEEN_POOLS
+    // Under the thread sanitizer OpenImageIO's pool is left alone: resizing it
+    // starts and stops threads inside a library the sanitizer cannot see into,
+    // and their hand-offs would show as races.
+#ifndef HOSTSIM_TSAN
     // OpenImageIO counts the calling thread among its own: n means n - 1
     // helpers, and 1 means none. Setting it starts the pool at once, so a
     // bound of the core count or more (its default) leaves it to start when
