@@ -316,16 +316,15 @@ constexpr LWMeshInfo kFrozenTable = {nullptr,       destroy,         numPoints, 
                                      pntVLookup,    pntVSelect,      pntVGet,       polType,
                                      frozenPolSize, frozenPolVertex, polTag,        pntVPGet};
 
-// A record for a new request, with every field set afresh: nothing of the
-// request that last used it shows through.
+// A record for a new request, with every field that its reads use set
+// afresh: nothing of the request that last used it shows through. (A frozen
+// one reads no placement: its deformed pose is placed already.)
 MeshInfoRecord *newRecord(const Mesh &mesh, bool frozen,
                           const std::shared_ptr<const FrozenMesh> *view = nullptr) {
     MeshInfoRecord *record = takeRecord(view).release();
     record->mesh = &mesh;
     record->frozen = frozen;
     record->placed = false;
-    record->objectToWorld = identityMat3();
-    record->position = {0, 0, 0};
     record->selected = nullptr;
     RecordHead &head = record->head;
     if (const FrozenMesh *v = record->view.get()) {
@@ -336,6 +335,8 @@ MeshInfoRecord *newRecord(const Mesh &mesh, bool frozen,
         head.polygonCount = v->polygonCount;
         head.pointCount = v->poses.size();
     } else {
+        record->objectToWorld = identityMat3();
+        record->position = {0, 0, 0};
         head = RecordHead{};
         head.info = kMeshTable;
     }
