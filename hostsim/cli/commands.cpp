@@ -14,6 +14,7 @@
 #include "hostsim/io/atomic_file.h"
 #include "hostsim/io/frame_preview.h"
 #include "hostsim/io/frame_sequence.h"
+#include "hostsim/io/image_library.h"
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
 #include "hostsim/io/json_scene_build.h"
@@ -70,8 +71,15 @@ public:
             parsed_ = parseSceneFile(sceneFile);
             refuseOverwriting(outputs, sceneInputs(parsed_));
             built_ = buildScene(parsed_, host_, *module_);
+            // An image that a shader's saved data asked for, refused behind
+            // the image service's null because the image module is missing.
+            if (const auto failure = imageLibraryFailure())
+                throw ImageLibraryError(*failure);
             reportDataProblems(common.strict);
             refuseOverwriting(outputs, loadedImageFiles(host_.scene()));
+        } catch (const ImageLibraryError &e) {
+            teardown();
+            throw CommandError{kExitBadInput, e.what()};
         } catch (const ModuleError &e) {
             teardown();
             throw CommandError{kExitModule, e.what()};
@@ -300,6 +308,8 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
             outputs.sheet = std::make_unique<ContactSheet>(options.sheet);
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitBadInput, e.what()};
+    } catch (const ImageLibraryError &e) {
+        throw CommandError{kExitOutput, e.what()};
     }
     return outputs;
 }

@@ -1,11 +1,10 @@
 #include "hostsim/io/frame_preview.h"
 
-#include <OpenImageIO/imagebuf.h>
-#include <OpenImageIO/imagebufalgo.h>
-
 #include <algorithm>
 #include <cmath>
+#include <new>
 
+#include "hostsim/io/image_library.h"
 #include "hostsim/io/image_writer.h"
 
 namespace hostsim {
@@ -26,76 +25,85 @@ std::vector<unsigned char> rgbBytes(const RenderImage &frame) {
     return rgb;
 }
 
+// `what`, followed by the image library's own words in brackets when it
+// said any; a failed allocation inside the library is one here too.
+std::string failure(int status, const std::string &what, const ImageLibraryWords &words) {
+    if (status == ONDLE_IMAGE_OUT_OF_MEMORY)
+        throw std::bad_alloc();
+    return words.text.empty() ? what : what + " (" + words.text + ")";
+}
+
 } // namespace
 
 bool animatedGifWritable() {
-    auto out = OIIO::ImageOutput::create("preview.gif");
-    return out && out->supports("multiimage") && out->supports("appendsubimage") &&
-           out->supports("ioproxy");
+    return imageLibrary().gifWritable() != 0;
 }
 
 AnimatedPreview::AnimatedPreview(std::string path, double fps) : path_(std::move(path)), fps_(fps) {
     if (lowerExtension(path_) != ".gif")
         throw ImageWriteError(path_ + ": the animated preview is a GIF image (name it .gif)");
-    if (!animatedGifWritable())
+    library_ = &imageLibrary();
+    if (!library_->gifWritable())
         throw ImageWriteError(path_ + ": this build of OpenImageIO cannot write animated GIF "
                                       "(use --sheet for a contact sheet instead)");
 }
 
-AnimatedPreview::~AnimatedPreview() = default;
+AnimatedPreview::~AnimatedPreview() {
+    if (gif_)
+        library_->gifDestroy(gif_);
+}
 
 void AnimatedPreview::add(const RenderImage &frame) {
-    OIIO::ImageSpec header(frame.width, frame.height, 3, OIIO::TypeDesc::UINT8);
-    // GIF keeps a delay in hundredths of a second, which this rate becomes.
-    const int rate[2] = {static_cast<int>(std::lround(fps_ * 1000.0)), 1000};
-    header.attribute("FramesPerSecond", OIIO::TypeRational, rate);
-    header.attribute("gif:LoopCount", 0); // play on and on
-    if (!out_) {
-        out_ = OIIO::ImageOutput::create(path_);
-        bytes_ = std::make_unique<OIIO::Filesystem::IOVecOutput>();
-        if (!out_ || !out_->set_ioproxy(bytes_.get()) || !out_->open(path_, header))
-            throw ImageWriteError(path_ + ": cannot start the animated preview" +
-                                  (out_ ? " (" + out_->geterror() + ")" : std::string()));
+    ImageLibraryWords words;
+    if (!gif_) {
+        const int status = library_->gifStart(path_.c_str(), frame.width, frame.height, fps_, &gif_,
+                                              ImageLibraryWords::take, &words);
+        if (status != ONDLE_IMAGE_OK)
+            throw ImageWriteError(
+                failure(status, path_ + ": cannot start the animated preview", words));
         width_ = frame.width;
         height_ = frame.height;
-    } else {
-        if (frame.width != width_ || frame.height != height_)
-            throw ImageWriteError(path_ + ": the frames of a preview must have one size");
-        if (!out_->open(path_, header, OIIO::ImageOutput::AppendSubimage))
-            throw ImageWriteError(path_ + ": cannot add a frame (" + out_->geterror() + ")");
+    } else if (frame.width != width_ || frame.height != height_) {
+        throw ImageWriteError(path_ + ": the frames of a preview must have one size");
     }
     const std::vector<unsigned char> rgb = rgbBytes(frame);
-    if (!out_->write_image(OIIO::TypeDesc::UINT8, rgb.data()))
-        throw ImageWriteError(path_ + ": cannot add a frame (" + out_->geterror() + ")");
+    const int status = library_->gifAddFrame(gif_, rgb.data(), ImageLibraryWords::take, &words);
+    if (status != ONDLE_IMAGE_OK)
+        throw ImageWriteError(failure(status, path_ + ": cannot add a frame", words));
 }
 
 void AnimatedPreview::finish() {
-    if (!out_)
+    if (!gif_)
         throw ImageWriteError(path_ + ": no frames to show");
-    if (!out_->close())
-        throw ImageWriteError(path_ + ": writing failed (" + out_->geterror() + ")");
-    writeImageFile(path_, bytes_->buffer());
+    ImageLibraryWords words;
+    const unsigned char *bytes = nullptr;
+    size_t size = 0;
+    const int status = library_->gifFinish(gif_, &bytes, &size, ImageLibraryWords::take, &words);
+    if (status != ONDLE_IMAGE_OK)
+        throw ImageWriteError(failure(status, path_ + ": writing failed", words));
+    writeImageFile(path_, std::vector<unsigned char>(bytes, bytes + size));
 }
 
 ContactSheet::ContactSheet(std::string path) : path_(std::move(path)) {
     resolveDepth(path_, std::nullopt); // a name the writer takes, before any work
+    library_ = &imageLibrary();        // it scales the frames
 }
 
 void ContactSheet::add(const RenderImage &frame) {
     const int w = std::min(frame.width, kThumbnailWidth);
     const int h = std::max(
         1, static_cast<int>(std::lround(static_cast<double>(frame.height) * w / frame.width)));
-    OIIO::ImageBuf source(OIIO::ImageSpec(frame.width, frame.height, 4, OIIO::TypeDesc::FLOAT),
-                          const_cast<float *>(frame.pixels.data()));
-    OIIO::ImageBuf scaled;
-    if (w == frame.width && h == frame.height)
-        scaled.copy(source);
-    else if (!OIIO::ImageBufAlgo::resize(scaled, source, "", 0.0f,
-                                         OIIO::ROI(0, w, 0, h, 0, 1, 0, 4)))
-        throw ImageWriteError(path_ + ": cannot scale a frame down");
     RenderImage thumbnail(w, h);
-    scaled.get_pixels(OIIO::ROI(0, w, 0, h, 0, 1, 0, 4), OIIO::TypeDesc::FLOAT,
-                      thumbnail.pixels.data());
+    if (w == frame.width && h == frame.height) {
+        thumbnail.pixels = frame.pixels;
+    } else {
+        ImageLibraryWords words;
+        const int status =
+            library_->scaleRgba(frame.pixels.data(), frame.width, frame.height,
+                                thumbnail.pixels.data(), w, h, ImageLibraryWords::take, &words);
+        if (status != ONDLE_IMAGE_OK)
+            throw ImageWriteError(failure(status, path_ + ": cannot scale a frame down", words));
+    }
     thumbnails_.push_back(std::move(thumbnail));
 }
 

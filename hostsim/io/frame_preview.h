@@ -2,22 +2,24 @@
 // (a GIF that plays the frames at the scene's rate, where this build of
 // OpenImageIO writes GIF) and a contact sheet (the frames scaled down in
 // rows of up to six, the first at the top left). Both collect the frames as
-// they are rendered and are written, whole or not at all, by finish().
+// they are rendered and are written, whole or not at all, by finish(). Both
+// use the image module (hostsim/io/image_library.h) and load it when they
+// are made, before any frame is rendered: they throw ImageLibraryError
+// when it cannot be loaded.
 #ifndef HOSTSIM_IO_FRAME_PREVIEW_H
 #define HOSTSIM_IO_FRAME_PREVIEW_H
-
-#include <OpenImageIO/filesystem.h>
-#include <OpenImageIO/imageio.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "hostsim/imageio/image_library_abi.h"
 #include "hostsim/render/renderer.h"
 
 namespace hostsim {
 
 // Whether this OpenImageIO writes GIF images with more than one frame.
+// Throws ImageLibraryError when the image module cannot be loaded.
 bool animatedGifWritable();
 
 class AnimatedPreview {
@@ -37,8 +39,8 @@ private:
     std::string path_;
     double fps_;
     int width_ = 0, height_ = 0;
-    std::unique_ptr<OIIO::Filesystem::IOVecOutput> bytes_;
-    std::unique_ptr<OIIO::ImageOutput> out_;
+    const OndleImageLibrary *library_ = nullptr;
+    OndleGifWriter *gif_ = nullptr;
 };
 
 class ContactSheet {
@@ -50,6 +52,7 @@ public:
 
 private:
     std::string path_;
+    const OndleImageLibrary *library_ = nullptr;
     std::vector<RenderImage> thumbnails_;
 };
 

@@ -1,11 +1,10 @@
 // Cameras of the renderer: the pinhole camera of a scene's camera item, and
 // the UV baking camera that turns every texel of an object's UV layout into
-// a spot on the polygon under it.
+// a spot on the polygon under it (the texels of that layout: uv_layout.h).
 #ifndef HOSTSIM_RENDER_CAMERA_H
 #define HOSTSIM_RENDER_CAMERA_H
 
-#include <vector>
-
+#include "hostsim/render/uv_layout.h"
 #include "hostsim/scene/scene.h"
 
 namespace hostsim {
@@ -26,26 +25,6 @@ private:
     double tanHalf_, aspect_, pixelAngle_;
     int width_, height_;
 };
-
-// A texel covered by a polygon of the UV layout: the texel centre's
-// barycentric coordinates in one fan triangle of the polygon (vertices 0,
-// triangle + 1 and triangle + 2). Kept without a list of its own, since a
-// large map has millions of them.
-struct UVTexel {
-    int x = 0, y = 0;
-    int polygon = -1;
-    int triangle = 0;
-    double b0 = 0, b1 = 0, b2 = 0;
-
-    // The weights on the polygon's vertices, one per vertex (in place, so a
-    // loop over texels reuses one list).
-    void weightsInto(std::vector<double> &weights, std::size_t polygonSize) const;
-};
-
-// Every texel of a size x size map whose centre lies in a polygon of the
-// mesh's UV layout, (u, v) = (0, 0) at the bottom left of the image. Where
-// polygons overlap in UV the later one wins. Polygons without UVs are skipped.
-std::vector<UVTexel> rasterizeUVLayout(const Mesh &mesh, int size);
 
 } // namespace hostsim
 

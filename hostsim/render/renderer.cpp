@@ -1,13 +1,13 @@
 #include "hostsim/render/renderer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
 
 #include "hostsim/render/camera.h"
+#include "hostsim/render/edge_padding.h"
 #include "hostsim/render/lighting.h"
 #include "hostsim/render/parallel.h"
 #include "hostsim/render/progress.h"
@@ -163,53 +163,6 @@ void shadeSpot(Scene &scene, const RenderSettings &settings, const RenderSession
         out[c] = static_cast<float>(rgb[static_cast<size_t>(c)]);
 }
 
-// Grows the covered texels of a bake outwards, each new texel the mean of
-// its covered neighbours, so that filtering at island edges reads no
-// background. Each pass reads the image as the last pass left it and writes
-// a new one, row by row on every thread.
-void padIslands(RenderImage &image, int passes, int threads) {
-    if (passes <= 0)
-        return;
-    RenderImage next = image;
-    for (int pass = 0; pass < passes; ++pass) {
-        std::atomic<bool> grew{false};
-        parallelChunks(static_cast<size_t>(image.height), 16, threads, [&](size_t y0, size_t y1) {
-            bool rowsGrew = false;
-            for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
-                for (int x = 0; x < image.width; ++x) {
-                    const float *in = image.at(x, y);
-                    float *o = next.at(x, y);
-                    std::copy(in, in + 4, o);
-                    if (in[3] > 0.0f)
-                        continue;
-                    float sum[3] = {0, 0, 0};
-                    int n = 0;
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            const int nx = x + dx, ny = y + dy;
-                            if ((dx || dy) && nx >= 0 && ny >= 0 && nx < image.width &&
-                                ny < image.height && image.at(nx, ny)[3] > 0.0f) {
-                                for (int c = 0; c < 3; ++c)
-                                    sum[c] += image.at(nx, ny)[c];
-                                ++n;
-                            }
-                        }
-                    if (!n)
-                        continue;
-                    for (int c = 0; c < 3; ++c)
-                        o[c] = sum[c] / static_cast<float>(n);
-                    o[3] = 1.0f;
-                    rowsGrew = true;
-                }
-            if (rowsGrew)
-                grew.store(true, std::memory_order_relaxed);
-        });
-        std::swap(image, next);
-        if (!grew.load(std::memory_order_relaxed))
-            break;
-    }
-}
-
 } // namespace
 
 std::optional<Pass> passByName(const std::string &name) {
@@ -309,7 +262,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
         throw std::runtime_error("object \"" + object.name + "\" has no polygons to bake");
     const WorldMesh &wm = rays.meshes()[static_cast<size_t>(meshIndex)];
     const Mesh &mesh = object.mesh();
-    const std::vector<UVTexel> texels = rasterizeUVLayout(mesh, size);
+    const UVLayout texels(mesh, size, settings.threads);
     // Most bakes shade every polygon many times over: its corners' smooth
     // normals are then summed once each, not once per texel.
     if (texels.size() >= 4 * mesh.polygons.size())
@@ -353,7 +306,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
         // and not once per texel on every thread at the same time.
         SpotRequest request;
         for (size_t i = begin; i != end; ++i) {
-            const UVTexel &t = texels[i];
+            const UVTexel t = texels.texel(i);
             request.polygon = t.polygon;
             t.weightsInto(request.vertexWeights,
                           mesh.polygons[static_cast<size_t>(t.polygon)].vertices.size());

@@ -1,12 +1,10 @@
 #include "hostsim/render/thread_limit.h"
 
-#include <OpenImageIO/imageio.h>
 #include <oneapi/tbb/global_control.h>
 
-#include <algorithm>
 #include <atomic>
-#include <thread>
 
+#include "hostsim/io/image_library.h"
 #include "hostsim/render/tsan_build.h"
 
 namespace hostsim {
@@ -30,22 +28,21 @@ ThreadLimit::ThreadLimit(int threads) {
     control_ = std::make_unique<Control>(threads);
     // Under the thread sanitizer OpenImageIO's pool is left alone: resizing it
     // starts and stops threads inside a library the sanitizer cannot see into,
-    // and their hand-offs would show as races.
+    // and their hand-offs would show as races. Elsewhere the image module
+    // takes the bound now, or when it is loaded, if ever.
 #ifndef HOSTSIM_TSAN
-    // OpenImageIO counts the calling thread among its own: n means n - 1
-    // helpers, and 1 means none. Setting it starts the pool at once, so a
-    // bound of the core count or more (its default) leaves it to start when
-    // it is first needed, if ever.
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    if (threads < cores)
-        OIIO::attribute("threads", threads);
+    boundImageLibraryThreads(threads);
 #endif
     currentLimit.store(threads, std::memory_order_relaxed);
 }
 
 ThreadLimit::~ThreadLimit() {
-    if (control_)
-        currentLimit.store(0, std::memory_order_relaxed);
+    if (!control_)
+        return;
+#ifndef HOSTSIM_TSAN
+    boundImageLibraryThreads(0); // not applied by a later load
+#endif
+    currentLimit.store(0, std::memory_order_relaxed);
 }
 
 int threadLimit() {

@@ -12,7 +12,8 @@ namespace hostsim {
 
 // Holds the bound for the process while it lives (one at a time; the
 // command line makes one for the whole run). 0 leaves the libraries'
-// defaults. OpenImageIO keeps the bound after it ends.
+// defaults. OpenImageIO, which the image module loads on first need, takes
+// the bound when it is loaded under it, and keeps it after it ends.
 class ThreadLimit {
 public:
     explicit ThreadLimit(int threads);

@@ -1,17 +1,17 @@
-// The UV layout of a bake as texels: which fan triangle of which polygon
-// each covered texel centre lies in, and where in it.
-//
-// Rows are shared among the threads in bands. Each band goes through the
-// triangles that reach it in the layout's order, noting per texel the first
-// triangle that covers it (which decides the texel's place in the list) and
-// the last (which the texel belongs to, since later polygons win), so the
-// list is the one a single pass over the triangles makes, in the same order
-// and to the bit.
-#include "hostsim/render/camera.h"
+// Rows are shared among the threads in bands of a few rows. Each band goes
+// through the triangles that reach it in the layout's order, noting per
+// texel, in a scratch of the band's own size, the first triangle that covers
+// it (which decides the texel's place in the list) and the last (which the
+// texel belongs to, since later polygons win). A band's texels, listed by
+// first triangle and row by row, fall into one segment per triangle; the
+// whole list is those segments, triangle by triangle and, for each, band by
+// band from the top: the list a single pass over the triangles makes, in
+// the same order and to the bit. Nothing of the map's size is made but the
+// list itself, and each thread first touches the part of it that it fills.
+#include "hostsim/render/uv_layout.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <stdexcept>
 
@@ -24,35 +24,15 @@ namespace {
 constexpr std::uint32_t kUncovered = std::numeric_limits<std::uint32_t>::max();
 constexpr int kBandRows = 16;
 
-// One fan triangle 0, i, i + 1 of a polygon in texel coordinates (y down),
-// with the texels its bounding box spans.
-struct LayoutTriangle {
-    int polygon = 0, triangle = 0;
-    double tx[3], ty[3];
-    double area = 0.0;
-    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-
-    // Whether the centre of texel (x, y) lies in the triangle, with its
-    // barycentric coordinates.
-    bool covers(int x, int y, double &b0, double &b1, double &b2) const {
-        const double cx = x + 0.5, cy = y + 0.5;
-        b1 = ((cx - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (cy - ty[0])) / area;
-        b2 = ((tx[1] - tx[0]) * (cy - ty[0]) - (cx - tx[0]) * (ty[1] - ty[0])) / area;
-        b0 = 1.0 - b1 - b2;
-        const double slack = -1e-9; // texels on a shared edge belong to one side
-        return !(b0 < slack || b1 < slack || b2 < slack);
-    }
-};
-
-std::vector<LayoutTriangle> layoutTriangles(const Mesh &mesh, int size) {
-    std::vector<LayoutTriangle> triangles;
+std::vector<UVLayout::Triangle> layoutTriangles(const Mesh &mesh, int size) {
+    std::vector<UVLayout::Triangle> triangles;
     for (size_t p = 0; p < mesh.polygons.size(); ++p) {
         const Polygon &poly = mesh.polygons[p];
         const size_t k = poly.vertices.size();
         if (k < 3 || poly.uvs.size() != k)
             continue;
         for (size_t i = 1; i + 1 < k; ++i) {
-            LayoutTriangle t;
+            UVLayout::Triangle t;
             t.polygon = static_cast<int>(p);
             t.triangle = static_cast<int>(i) - 1;
             const size_t corner[3] = {0, i, i + 1};
@@ -78,6 +58,69 @@ std::vector<LayoutTriangle> layoutTriangles(const Mesh &mesh, int size) {
     return triangles;
 }
 
+// The triangles that reach one band of rows, in the layout's order, and per
+// triangle how many texels it covers first in the band and where they
+// start in the whole list.
+struct Band {
+    std::vector<std::uint32_t> triangles;
+    std::vector<size_t> counts;
+    std::vector<size_t> starts;
+};
+
+// Notes for each texel of the band's rows the first triangle that covers it
+// and, with `last`, the last one, in scratch lists of the band's size. With
+// `counts`, counts for each of the band's triangles the texels it covers
+// first.
+void rasterizeBand(const std::vector<UVLayout::Triangle> &triangles, int size, int r0, int r1,
+                   const Band &band, std::vector<std::uint32_t> &first,
+                   std::vector<std::uint32_t> *last, std::vector<size_t> *counts) {
+    const size_t width = static_cast<size_t>(size);
+    first.assign(static_cast<size_t>(r1 - r0) * width, kUncovered);
+    if (last)
+        last->assign(first.size(), kUncovered);
+    if (counts)
+        counts->assign(band.triangles.size(), 0);
+    for (size_t j = 0; j < band.triangles.size(); ++j) {
+        const std::uint32_t t = band.triangles[j];
+        const UVLayout::Triangle &tri = triangles[t];
+        double w0, w1, w2;
+        for (int y = std::max(tri.y0, r0); y <= std::min(tri.y1, r1 - 1); ++y)
+            for (int x = tri.x0; x <= tri.x1; ++x) {
+                if (!tri.covers(x, y, w0, w1, w2))
+                    continue;
+                const size_t at = static_cast<size_t>(y - r0) * width + static_cast<size_t>(x);
+                if (first[at] == kUncovered) {
+                    first[at] = t;
+                    if (counts)
+                        ++(*counts)[j];
+                }
+                if (last)
+                    (*last)[at] = t;
+            }
+    }
+}
+
+// Calls f(j, at, last) for every texel of the band whose first triangle is
+// the band's triangle j, triangle by triangle and row by row. A texel first
+// covered by a triangle lies in that triangle's box.
+template <class F>
+void forEachFirst(const std::vector<UVLayout::Triangle> &triangles, int size, int r0, int r1,
+                  const Band &band, const std::vector<std::uint32_t> &first,
+                  const std::vector<std::uint32_t> &last, F &&f) {
+    const size_t width = static_cast<size_t>(size);
+    for (size_t j = 0; j < band.triangles.size(); ++j) {
+        const std::uint32_t t = band.triangles[j];
+        const UVLayout::Triangle &tri = triangles[t];
+        for (int y = std::max(tri.y0, r0); y <= std::min(tri.y1, r1 - 1); ++y) {
+            const size_t row = static_cast<size_t>(y - r0) * width;
+            for (int x = tri.x0; x <= tri.x1; ++x)
+                if (first[row + static_cast<size_t>(x)] == t)
+                    f(j, static_cast<size_t>(y) * width + static_cast<size_t>(x),
+                      last[row + static_cast<size_t>(x)]);
+        }
+    }
+}
+
 } // namespace
 
 void UVTexel::weightsInto(std::vector<double> &weights, std::size_t polygonSize) const {
@@ -90,67 +133,95 @@ void UVTexel::weightsInto(std::vector<double> &weights, std::size_t polygonSize)
     weights[i + 1] = b2;
 }
 
-std::vector<UVTexel> rasterizeUVLayout(const Mesh &mesh, int size) {
-    const std::vector<LayoutTriangle> triangles = layoutTriangles(mesh, size);
-    if (size <= 0 || triangles.empty())
-        return {};
-    if (triangles.size() >= kUncovered)
+UVLayout::UVLayout(const Mesh &mesh, int size, int threads) : size_(size) {
+    if (size <= 0)
+        return;
+    triangles_ = layoutTriangles(mesh, size);
+    if (triangles_.empty())
+        return;
+    if (triangles_.size() >= kUncovered)
         throw std::length_error("too many triangles in the UV layout");
-    const size_t width = static_cast<size_t>(size);
-    const size_t bands = (width + kBandRows - 1) / kBandRows;
+    const size_t bandCount = (static_cast<size_t>(size) + kBandRows - 1) / kBandRows;
 
-    // The triangles that reach each band, in the layout's order.
-    std::vector<std::vector<std::uint32_t>> bandTriangles(bands);
-    for (size_t t = 0; t < triangles.size(); ++t)
-        for (int b = triangles[t].y0 / kBandRows; b <= triangles[t].y1 / kBandRows; ++b)
-            bandTriangles[static_cast<size_t>(b)].push_back(static_cast<std::uint32_t>(t));
+    // The triangles that reach each band, in the layout's order, and where
+    // each triangle stands in the list of every band it reaches (from its
+    // first band down).
+    std::vector<Band> bands(bandCount);
+    std::vector<size_t> slots, firstSlot(triangles_.size() + 1, 0);
+    for (size_t t = 0; t < triangles_.size(); ++t) {
+        firstSlot[t] = slots.size();
+        for (int b = triangles_[t].y0 / kBandRows; b <= triangles_[t].y1 / kBandRows; ++b) {
+            std::vector<std::uint32_t> &list = bands[static_cast<size_t>(b)].triangles;
+            slots.push_back(list.size());
+            list.push_back(static_cast<std::uint32_t>(t));
+        }
+    }
+    firstSlot.back() = slots.size();
 
-    std::vector<std::uint32_t> first(width * width, kUncovered), last(width * width, kUncovered);
-    parallelChunks(bands, 1, 0, [&](size_t b0, size_t b1) {
-        for (size_t band = b0; band != b1; ++band) {
-            const int r0 = static_cast<int>(band) * kBandRows;
-            const int r1 = std::min(size, r0 + kBandRows);
-            for (std::uint32_t t : bandTriangles[band]) {
-                const LayoutTriangle &tri = triangles[t];
-                double w0, w1, w2;
-                for (int y = std::max(tri.y0, r0); y <= std::min(tri.y1, r1 - 1); ++y)
-                    for (int x = tri.x0; x <= tri.x1; ++x) {
-                        if (!tri.covers(x, y, w0, w1, w2))
-                            continue;
-                        const size_t at = static_cast<size_t>(y) * width + static_cast<size_t>(x);
-                        if (first[at] == kUncovered)
-                            first[at] = t;
-                        last[at] = t;
-                    }
-            }
+    // Twice over the bands: first to count each segment, then, once the
+    // segments' places are known, to write them there. Rasterising a band
+    // again costs less than keeping every band's texels until then.
+    parallelChunks(bandCount, 1, threads, [&](size_t b0, size_t b1) {
+        std::vector<std::uint32_t> first; // one band's, reused for the next
+        for (size_t b = b0; b != b1; ++b) {
+            const int r0 = static_cast<int>(b) * kBandRows;
+            rasterizeBand(triangles_, size, r0, std::min(size, r0 + kBandRows), bands[b], first,
+                          nullptr, &bands[b].counts);
         }
     });
 
-    // The list's order: by first covering triangle, then row by row, as a
-    // pass over the triangles meets the texels.
-    std::vector<size_t> start(triangles.size() + 1, 0);
-    for (std::uint32_t t : first)
-        if (t != kUncovered)
-            ++start[t + 1];
-    for (size_t t = 0; t < triangles.size(); ++t)
-        start[t + 1] += start[t];
-    std::vector<std::uint32_t> order(start.back());
-    for (size_t at = 0; at < first.size(); ++at)
-        if (first[at] != kUncovered)
-            order[start[first[at]]++] = static_cast<std::uint32_t>(at);
-
-    std::vector<UVTexel> texels(order.size());
-    parallelChunks(order.size(), 4096, 0, [&](size_t i0, size_t i1) {
-        for (size_t i = i0; i != i1; ++i) {
-            const size_t at = order[i];
-            const LayoutTriangle &tri = triangles[last[at]];
-            UVTexel &texel = texels[i];
-            texel.x = static_cast<int>(at % width);
-            texel.y = static_cast<int>(at / width);
-            texel.polygon = tri.polygon;
-            texel.triangle = tri.triangle;
-            tri.covers(texel.x, texel.y, texel.b0, texel.b1, texel.b2);
+    // Each segment's place in the whole list: triangle by triangle, each
+    // one's bands from the top.
+    for (Band &band : bands)
+        band.starts.resize(band.triangles.size());
+    size_t next = 0;
+    for (size_t t = 0; t < triangles_.size(); ++t) {
+        const size_t firstBand = static_cast<size_t>(triangles_[t].y0 / kBandRows);
+        for (size_t k = 0; firstSlot[t] + k < firstSlot[t + 1]; ++k) {
+            Band &band = bands[firstBand + k];
+            const size_t j = slots[firstSlot[t] + k];
+            band.starts[j] = next;
+            next += band.counts[j];
         }
+    }
+    count_ = next;
+
+    // Left unset here: the second pass writes every entry once, on the
+    // thread that rasterised its band, which so touches the memory first.
+    entries_.reset(new Entry[count_]);
+    parallelChunks(bandCount, 1, threads, [&](size_t b0, size_t b1) {
+        std::vector<std::uint32_t> first, last;
+        for (size_t b = b0; b != b1; ++b) {
+            const int r0 = static_cast<int>(b) * kBandRows;
+            const int r1 = std::min(size, r0 + kBandRows);
+            Band &band = bands[b];
+            rasterizeBand(triangles_, size, r0, r1, band, first, &last, nullptr);
+            forEachFirst(triangles_, size, r0, r1, band, first, last,
+                         [&](size_t j, size_t at, std::uint32_t owner) {
+                             entries_[band.starts[j]++] = {static_cast<std::uint32_t>(at), owner};
+                         });
+        }
+    });
+}
+
+UVTexel UVLayout::texel(std::size_t i) const {
+    const Entry &e = entries_[i];
+    const Triangle &tri = triangles_[e.triangle];
+    UVTexel texel;
+    texel.x = static_cast<int>(e.at % static_cast<std::uint32_t>(size_));
+    texel.y = static_cast<int>(e.at / static_cast<std::uint32_t>(size_));
+    texel.polygon = tri.polygon;
+    texel.triangle = tri.triangle;
+    tri.covers(texel.x, texel.y, texel.b0, texel.b1, texel.b2);
+    return texel;
+}
+
+std::vector<UVTexel> rasterizeUVLayout(const Mesh &mesh, int size) {
+    const UVLayout layout(mesh, size);
+    std::vector<UVTexel> texels(layout.size());
+    parallelChunks(texels.size(), 4096, 0, [&](size_t i0, size_t i1) {
+        for (size_t i = i0; i != i1; ++i)
+            texels[i] = layout.texel(i);
     });
     return texels;
 }

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <type_traits>
 
-#include <OpenImageIO/imageio.h>
-
+#include "hostsim/io/image_library.h"
 #include "hostsim/io/input_file.h"
 #include "hostsim/scene/memory_size.h"
 
@@ -16,7 +16,7 @@ namespace hostsim {
 
 namespace {
 
-// The scale OpenImageIO applies when it reads integer samples as floats, so
+// The scale the image library applies when it reads integer samples as floats, so
 // that an image kept at its depth looks up exactly the values it would have
 // read as floats.
 template <typename T> float scaled(T v) {
@@ -146,7 +146,7 @@ bool refuse(std::string *why, const std::string &what) {
     return false;
 }
 
-// `what`, followed by OpenImageIO's own words in brackets when it said any.
+// `what`, followed by the image library's own words in brackets when it said any.
 std::string withDetail(const std::string &what, std::string detail) {
     while (!detail.empty() && detail.back() == '\n')
         detail.pop_back();
@@ -160,6 +160,32 @@ std::string withDetail(const std::string &what, std::string detail) {
 bool pngCouldHold(std::uint64_t fileSize, int width, int height) {
     const std::uint64_t rowBytes = 1 + (static_cast<std::uint64_t>(width) + 7) / 8;
     return fileSize * 1032 + 1024 >= rowBytes * static_cast<std::uint64_t>(height);
+}
+
+// An open file of the image library, closed on every way out.
+struct OpenImage {
+    const OndleImageLibrary &library;
+    OndleImageReader *reader = nullptr;
+    ~OpenImage() {
+        if (reader)
+            library.closeImage(reader);
+    }
+};
+
+// The status of a library call, with the library's words; a failed
+// allocation inside the library is one here too.
+bool succeeded(int status) {
+    if (status == ONDLE_IMAGE_OUT_OF_MEMORY)
+        throw std::bad_alloc();
+    return status == ONDLE_IMAGE_OK;
+}
+
+template <typename T>
+bool readSamples(OpenImage &file, int channels, std::vector<T> &samples, size_t count,
+                 ImageLibraryWords &words) {
+    samples.resize(count);
+    return succeeded(file.library.readImage(file.reader, channels, samples.data(),
+                                            ImageLibraryWords::take, &words));
 }
 
 } // namespace
@@ -177,37 +203,30 @@ bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxB
     struct stat st {};
     if (stat(filename.c_str(), &st) != 0)
         return refuse(why, "cannot be opened");
-    // Colours are kept as stored (not multiplied by alpha): layers composite
-    // a texel's colour by its alpha themselves.
-    OIIO::ImageSpec config;
-    config.attribute("oiio:UnassociatedAlpha", 1);
-    auto in = OIIO::ImageInput::open(filename, &config);
-    if (!in)
-        return refuse(why, withDetail("is not an image that can be read", OIIO::geterror()));
-    const OIIO::ImageSpec &header = in->spec();
+    OpenImage file{imageLibrary()};
+    OndleImageHeader header{};
+    ImageLibraryWords words;
+    if (!succeeded(file.library.openImage(filename.c_str(), &file.reader, &header,
+                                          ImageLibraryWords::take, &words)))
+        return refuse(why, withDetail("is not an image that can be read", words.text));
     const int w = header.width, h = header.height;
     // Refuse sizes whose pixel buffer would be absurd for a texture; the
     // file's header is not to be trusted blindly. Only the first four
     // channels are read (colour and alpha).
     const long long maxPixels = 1LL << 26;
-    if (w <= 0 || h <= 0 || header.nchannels <= 0 || static_cast<long long>(w) * h > maxPixels)
+    if (w <= 0 || h <= 0 || header.channels <= 0 || static_cast<long long>(w) * h > maxPixels)
         return refuse(why, "claims " + std::to_string(w) + " x " + std::to_string(h) +
                                " pixels, more than an image may have (2^26 pixels)");
-    if (std::string(in->format_name()) == "png" &&
-        !pngCouldHold(static_cast<std::uint64_t>(st.st_size), w, h))
+    if (header.isPng && !pngCouldHold(static_cast<std::uint64_t>(st.st_size), w, h))
         return refuse(why, "claims " + std::to_string(w) + " x " + std::to_string(h) +
                                " pixels, more than its " + std::to_string(st.st_size) +
                                " bytes can hold");
-    const int n = header.nchannels < 4 ? header.nchannels : 4;
+    const int n = header.channels < 4 ? header.channels : 4;
     // Kept at the file's depth when it has 8 or 16 bits per sample.
-    const OIIO::TypeDesc::BASETYPE base =
-        header.channelformats.empty()
-            ? static_cast<OIIO::TypeDesc::BASETYPE>(header.format.basetype)
-            : OIIO::TypeDesc::UNKNOWN;
-    const OIIO::TypeDesc type = base == OIIO::TypeDesc::UINT8    ? OIIO::TypeDesc::UINT8
-                                : base == OIIO::TypeDesc::UINT16 ? OIIO::TypeDesc::UINT16
-                                                                 : OIIO::TypeDesc::FLOAT;
-    const std::uint64_t bytes = pixelBytes(w, h, static_cast<std::uint64_t>(n) * type.size());
+    const std::uint64_t sampleSize = header.sampleType == ONDLE_SAMPLES_UINT8    ? 1
+                                     : header.sampleType == ONDLE_SAMPLES_UINT16 ? 2
+                                                                                 : sizeof(float);
+    const std::uint64_t bytes = pixelBytes(w, h, static_cast<std::uint64_t>(n) * sampleSize);
     if (bytes > maxBytes) {
         if (tooLarge)
             *tooLarge = true;
@@ -219,20 +238,15 @@ bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxB
     Image out;
     const size_t count = static_cast<size_t>(w) * h * n;
     bool read = false;
-    if (type == OIIO::TypeDesc::UINT8) {
-        out.pixels8.resize(count);
-        read = in->read_image(0, 0, 0, n, type, out.pixels8.data());
-    } else if (type == OIIO::TypeDesc::UINT16) {
-        out.pixels16.resize(count);
-        read = in->read_image(0, 0, 0, n, type, out.pixels16.data());
-    } else {
-        out.pixels.resize(count);
-        read = in->read_image(0, 0, 0, n, type, out.pixels.data());
-    }
+    if (header.sampleType == ONDLE_SAMPLES_UINT8)
+        read = readSamples(file, n, out.pixels8, count, words);
+    else if (header.sampleType == ONDLE_SAMPLES_UINT16)
+        read = readSamples(file, n, out.pixels16, count, words);
+    else
+        read = readSamples(file, n, out.pixels, count, words);
     if (!read)
-        return refuse(why, withDetail("cannot be decoded", in->geterror()));
-    in->close();
-    int alphaChannel = header.alpha_channel;
+        return refuse(why, withDetail("cannot be decoded", words.text));
+    int alphaChannel = header.alphaChannel;
     if (alphaChannel < 0 || alphaChannel >= n || (n >= 3 && alphaChannel < 3))
         alphaChannel = n == 2 ? 1 : (n == 4 ? 3 : -1);
     image.width = w;

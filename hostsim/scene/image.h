@@ -45,12 +45,14 @@ struct Image : ParamRecord {
     std::array<float, 4> sample(double u, double v, ImageWrap wrapU, ImageWrap wrapV) const;
 };
 
-// Reads a file with OpenImageIO into an image named after the file's base
+// Reads a file with OpenImageIO (through the image module,
+// hostsim/io/image_library.h) into an image named after the file's base
 // name without extension. Only a regular file is read, and only when its
 // samples fit in `maxBytes` (checked from the file's header before any
 // decoding). False (and the image untouched) when it cannot be read; `why`
 // then says why, in words that follow the file's name, and `tooLarge` is set
-// when it is only for `maxBytes`.
+// when it is only for `maxBytes`. Throws ImageLibraryError when the module
+// cannot be loaded, which is no fault of the file.
 bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxBytes,
                    std::string *why = nullptr, bool *tooLarge = nullptr);
 bool readImageFile(const std::string &filename, Image &image);

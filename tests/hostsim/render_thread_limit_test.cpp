@@ -1,5 +1,6 @@
 // --threads N bounds every pool the stand-in host starts, not only the tile
-// loop: oneTBB's workers, OpenImageIO's pool and the Embree device.
+// loop: oneTBB's workers, OpenImageIO's pool (in the image module, loaded on
+// first need) and the Embree device.
 #include "hostsim/render/thread_limit.h"
 
 #include <OpenImageIO/imageio.h>
@@ -13,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "hostsim/io/image_library.h"
 #include "hostsim/render/parallel.h"
 #include "hostsim/render/ray_scene.h"
 #include "hostsim/scene/mesh_builders.h"
@@ -55,6 +57,10 @@ TEST(ThreadLimit, BoundsTheLoopsOpenImageIOAndTheThreadsTheProcessStarts) {
     {
         const ThreadLimit limit(2);
         EXPECT_EQ(threadLimit(), 2);
+        // The image module, loaded under the bound, hands it to OpenImageIO
+        // (this program links the same OpenImageIO, and so sees its state).
+        ASSERT_FALSE(imageLibraryLoaded());
+        imageLibrary();
 #if !defined(__SANITIZE_THREAD__) // the thread sanitizer's build leaves OpenImageIO alone
         int oiioThreads = 0;
         ASSERT_TRUE(OIIO::getattribute("threads", oiioThreads));
@@ -82,6 +88,25 @@ TEST(ThreadLimit, BoundsTheLoopsOpenImageIOAndTheThreadsTheProcessStarts) {
         << "the bound must end with its holder";
 #endif
 }
+
+#if !defined(__SANITIZE_THREAD__)
+// The other order: a bound made once the module is loaded reaches it at
+// once, and one that ended before the load is not applied by it.
+TEST(ThreadLimit, ReachesAnImageModuleLoadedBeforeItAndNotOneLoadedAfterIt) {
+    if (std::thread::hardware_concurrency() < 4)
+        GTEST_SKIP() << "needs at least four cores to tell a bound from the default";
+    int defaultThreads = 0;
+    ASSERT_TRUE(OIIO::getattribute("threads", defaultThreads));
+    { const ThreadLimit ended(2); }
+    imageLibrary();
+    int oiioThreads = 0;
+    ASSERT_TRUE(OIIO::getattribute("threads", oiioThreads));
+    EXPECT_EQ(oiioThreads, defaultThreads);
+    const ThreadLimit limit(3);
+    ASSERT_TRUE(OIIO::getattribute("threads", oiioThreads));
+    EXPECT_EQ(oiioThreads, 3);
+}
+#endif
 
 TEST(ThreadLimit, ZeroLeavesTheDefaults) {
     const ThreadLimit none(0);

@@ -10,7 +10,9 @@ A folder always includes its own files. On top of the table:
   only standard headers;
 - a file under tests/e2e/ reaches no plug-in header through any chain of
   includes: the end-to-end tests see the module only as the host does;
-- no file includes itself through any chain.
+- no file includes itself through any chain;
+- a library named in the table of libraries kept in one place (the one with
+  an "included only in" column) has its headers included only there.
 
 Prints the folder-level graph of the plug-in's folders, then every fault,
 and exits 1 when there is one.
@@ -82,6 +84,32 @@ def read_rules(doc_path):
     return sorted(rules, key=lambda r: -len(r.folder))
 
 
+def read_confinements(doc_path):
+    """(header prefix, [folders and files]) for each row of the table whose
+    header has an "included only in" column; none when there is no such table."""
+    with open(doc_path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    rows, column = [], None
+    for line in lines:
+        if not line.startswith("|"):
+            if column is not None and rows:
+                break
+            column = None
+            continue
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if column is None:
+            lowered = [c.lower() for c in cells]
+            if "included only in" in lowered:
+                column = lowered.index("included only in")
+            continue
+        if set(line.replace("|", "").strip()) <= set("-: "):
+            continue
+        places = TOKEN.findall(cells[column]) if column < len(cells) else []
+        for prefix in TOKEN.findall(cells[0]):
+            rows.append((prefix, places))
+    return rows
+
+
 def source_files(root):
     for top, dirs, files in os.walk(root):
         rel_top = os.path.relpath(top, root)
@@ -149,6 +177,7 @@ def main():
 
     root = os.path.abspath(args.root)
     rules = read_rules(os.path.join(root, args.doc))
+    confinements = read_confinements(os.path.join(root, args.doc))
     interface = [f.rstrip("/") + "/" for f in args.interface_folders]
     plugin = [f.rstrip("/") + "/" for f in args.plugin_folders]
     layered = interface + plugin  # lowest first
@@ -161,6 +190,11 @@ def main():
         for kind, header, resolved in includes_of(root, path):
             where = f"{path}: #include {'<' + header + '>' if kind == '<' else chr(34) + header + chr(34)}"
             if kind == "<":
+                for prefix, places in confinements:
+                    if header.startswith(prefix) and not any(
+                        path == p or (p.endswith("/") and path.startswith(p)) for p in places
+                    ):
+                        faults.append(f"{where}: {prefix} is included only in {', '.join(places)}")
                 if in_plugin and header not in STANDARD_HEADERS:
                     faults.append(f"{where}: the plug-in uses the standard library only")
                 continue

@@ -1,0 +1,124 @@
+#include "hostsim/io/image_library.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace hostsim {
+
+namespace {
+
+constexpr const char *kModuleName = "ondle_imageio.so";
+
+struct LoadState {
+    std::once_flag once;
+    std::mutex mutex; // guards the members below, and each call of the bound
+    const OndleImageLibrary *table = nullptr;
+    int threads = 0;
+    std::string failure;
+};
+
+LoadState &state() {
+    static LoadState s;
+    return s;
+}
+
+// The table of the module at `path`, or null with `failure` saying why. The
+// module is never closed: the tables, readers and writers it handed out
+// live as long as the process.
+const OndleImageLibrary *open(const std::string &path, std::string &failure) {
+    // RTLD_LOCAL: OpenImageIO's hundreds of symbols stay out of the global
+    // scope. RTLD_NOW: a missing symbol fails here, not in a later call.
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char *why = dlerror();
+        failure = "cannot load the image library " + path + ": " + (why ? why : "unknown error");
+        return nullptr;
+    }
+    const auto entry =
+        reinterpret_cast<OndleImageLibraryEntry>(dlsym(handle, ONDLE_IMAGE_LIBRARY_ENTRY));
+    const OndleImageLibrary *table = entry ? entry() : nullptr;
+    if (!table) {
+        failure = "cannot load the image library " + path + ": it has no " +
+                  ONDLE_IMAGE_LIBRARY_ENTRY + " table";
+        return nullptr;
+    }
+    if (table->version != ONDLE_IMAGE_LIBRARY_VERSION ||
+        table->tableSize < sizeof(OndleImageLibrary)) {
+        failure = "cannot load the image library " + path + ": it is version " +
+                  std::to_string(table->version) + ", this program needs version " +
+                  std::to_string(ONDLE_IMAGE_LIBRARY_VERSION);
+        return nullptr;
+    }
+    return table;
+}
+
+void load() {
+    LoadState &s = state();
+    std::string failure;
+    const OndleImageLibrary *table = open(imageLibraryPath(), failure);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.failure = std::move(failure);
+    s.table = table;
+    if (table && s.threads > 0)
+        table->boundThreads(s.threads);
+}
+
+} // namespace
+
+std::string imageLibraryPath() {
+    if (const char *env = std::getenv("ONDLE_IMAGE_LIBRARY"); env && *env)
+        return env;
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return kModuleName;
+    const std::string exe(buf, static_cast<size_t>(n));
+    const auto slash = exe.rfind('/');
+    return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + kModuleName;
+}
+
+const OndleImageLibrary &imageLibrary() {
+    LoadState &s = state();
+    std::call_once(s.once, load);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.table)
+        throw ImageLibraryError(s.failure);
+    return *s.table;
+}
+
+bool imageLibraryLoaded() {
+    LoadState &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.table != nullptr;
+}
+
+std::optional<std::string> imageLibraryFailure() {
+    LoadState &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.failure.empty())
+        return std::nullopt;
+    return s.failure;
+}
+
+void boundImageLibraryThreads(int threads) {
+    LoadState &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.threads = threads;
+    if (s.table && threads > 0)
+        s.table->boundThreads(threads);
+}
+
+void ImageLibraryWords::take(void *user, const char *words) noexcept {
+    // Called from the module's code: nothing may unwind into it.
+    try {
+        if (user && words)
+            static_cast<ImageLibraryWords *>(user)->text = words;
+    } catch (...) {
+    }
+}
+
+} // namespace hostsim
