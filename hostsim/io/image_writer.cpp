@@ -1,15 +1,15 @@
 #include "hostsim/io/image_writer.h"
 
-#include <OpenImageIO/filesystem.h>
-#include <OpenImageIO/imageio.h>
-
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "hostsim/io/atomic_file.h"
-#include "hostsim/render/parallel.h"
+#include "hostsim/io/exr_encoder.h"
+#include "hostsim/io/integer_samples.h"
 
 namespace hostsim {
 
@@ -26,32 +26,25 @@ std::string lowerExtension(const std::string &path) {
 
 namespace {
 
-// zlib's levels and libpng's filter bits (png.h), as OpenImageIO's PNG
-// writer takes them.
-constexpr int kPngFilterUp = 0x20;
-constexpr int kPngAllFilters = 0x08 | 0x10 | 0x20 | 0x40 | 0x80;
-
-// The image's samples clamped to 0..1 and converted to the file's integer
-// type by OpenImageIO's own conversion (so the values are the ones it would
-// make from floats itself), rows shared among the threads. Writing from
-// samples already in the file's type spares OpenImageIO a serial
-// conversion of every scanline.
-std::vector<unsigned char> integerSamples(const RenderImage &image, OIIO::TypeDesc format) {
-    const size_t rowValues = static_cast<size_t>(image.width) * 4;
-    std::vector<unsigned char> samples(rowValues * static_cast<size_t>(image.height) *
-                                       format.size());
-    parallelChunks(static_cast<size_t>(image.height), 8, 0, [&](size_t y0, size_t y1) {
-        std::vector<float> row(rowValues);
-        for (size_t y = y0; y != y1; ++y) {
-            const float *in = image.pixels.data() + y * rowValues;
-            for (size_t i = 0; i < rowValues; ++i)
-                row[i] = std::clamp(in[i], 0.0f, 1.0f);
-            OIIO::convert_pixel_values(OIIO::TypeDesc::FLOAT, row.data(), format,
-                                       samples.data() + y * rowValues * format.size(),
-                                       static_cast<int>(rowValues));
+// Row y of an image as a PNG file stores it: 8- or 16-bit samples (the
+// latter big-endian), converted as the row is asked for, so the encoder's
+// threads convert their own rows and no converted copy of the image is made.
+std::function<void(int, unsigned char *)> pngRow(const RenderImage &image, SampleDepth depth) {
+    const std::size_t values = static_cast<std::size_t>(image.width) * 4;
+    if (depth == SampleDepth::Uint8)
+        return [&image, values](int y, unsigned char *out) {
+            const float *in = image.at(0, y);
+            for (std::size_t i = 0; i < values; ++i)
+                out[i] = toUint8Sample(in[i]);
+        };
+    return [&image, values](int y, unsigned char *out) {
+        const float *in = image.at(0, y);
+        for (std::size_t i = 0; i < values; ++i) {
+            const std::uint16_t v = toUint16Sample(in[i]);
+            out[2 * i] = static_cast<unsigned char>(v >> 8);
+            out[2 * i + 1] = static_cast<unsigned char>(v);
         }
-    });
-    return samples;
+    };
 }
 
 } // namespace
@@ -95,37 +88,20 @@ std::vector<unsigned char> encodeImage(const std::string &path, const RenderImag
         image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4)
         throw ImageWriteError(path + ": nothing to write");
 
-    const OIIO::TypeDesc format = depth == SampleDepth::Uint8    ? OIIO::TypeDesc::UINT8
-                                  : depth == SampleDepth::Uint16 ? OIIO::TypeDesc::UINT16
-                                                                 : OIIO::TypeDesc::FLOAT;
-    // Float goes out as it is; integer depths are converted once, here.
-    std::vector<unsigned char> converted;
-    if (depth != SampleDepth::Float)
-        converted = integerSamples(image, format);
-    const void *samples = depth == SampleDepth::Float
-                              ? static_cast<const void *>(image.pixels.data())
-                              : static_cast<const void *>(converted.data());
-    // Into memory: OpenImageIO's PNG writer does not report a short write,
-    // so the bytes reach the file through a writer that checks each one.
-    OIIO::Filesystem::IOVecOutput memory;
-    auto out = OIIO::ImageOutput::create(path, &memory);
-    if (!out || !out->supports("ioproxy"))
-        throw ImageWriteError(path + ": cannot write this image type");
-    OIIO::ImageSpec header(image.width, image.height, 4, format);
-    header.alpha_channel = 3;
-    if (lowerExtension(path) == ".png") {
-        header.attribute("png:compressionLevel", png == PngCompression::Fast ? 1 : 9);
-        header.attribute("png:filter", png == PngCompression::Fast ? kPngFilterUp : kPngAllFilters);
+    try {
+        if (depth == SampleDepth::Float)
+            return encodeExr(image.width, image.height, image.pixels.data());
+        PngRows rows;
+        rows.width = image.width;
+        rows.height = image.height;
+        rows.bitsPerSample = depth == SampleDepth::Uint8 ? 8 : 16;
+        rows.row = pngRow(image, depth);
+        return encodePng(rows, png);
+    } catch (const PngEncodeError &e) {
+        throw ImageWriteError(path + ": cannot encode the image (" + e.what() + ")");
+    } catch (const ExrEncodeError &e) {
+        throw ImageWriteError(path + ": cannot encode the image (" + e.what() + ")");
     }
-    if (!out->open(path, header))
-        throw ImageWriteError(path + ": cannot encode the image (" + out->geterror() + ")");
-    const bool written = out->write_image(format, samples);
-    const std::string why = written ? std::string() : out->geterror();
-    const bool closed = out->close();
-    if (!written || !closed)
-        throw ImageWriteError(path + ": cannot encode the image (" +
-                              (why.empty() ? out->geterror() : why) + ")");
-    return std::move(memory.buffer());
 }
 
 void writeImage(const std::string &path, const RenderImage &image,

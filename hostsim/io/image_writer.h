@@ -1,7 +1,8 @@
-// Writes rendered images with OpenImageIO: 8-bit PNG by default, 16-bit PNG,
-// and float OpenEXR (the format normal maps keep best in). The image is encoded
-// in memory first and then written as a file that appears whole or not at
-// all (hostsim/io/atomic_file.h).
+// Writes rendered images: 8-bit PNG by default, 16-bit PNG, and float
+// OpenEXR (the format normal maps keep best in). The image is encoded in
+// memory first, on several threads (hostsim/io/png_encoder.h,
+// hostsim/io/exr_encoder.h), and then written as a file that appears whole or
+// not at all (hostsim/io/atomic_file.h).
 #ifndef HOSTSIM_IO_IMAGE_WRITER_H
 #define HOSTSIM_IO_IMAGE_WRITER_H
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/io/png_encoder.h"
 #include "hostsim/render/renderer.h"
 
 namespace hostsim {
@@ -20,13 +22,6 @@ public:
 };
 
 enum class SampleDepth { Uint8, Uint16, Float };
-
-// How hard PNG output is compressed. Fast, the default, deflates at the
-// lowest level after the "up" filter, which on rendered images and normal
-// maps gives files about the size of the libraries' default in a fraction of
-// the time; Smallest tries every filter at the highest level. Both are
-// lossless: the pixels are the same.
-enum class PngCompression { Fast, Smallest };
 
 // The file name's extension in lower case with its dot (".png"), or empty.
 std::string lowerExtension(const std::string &path);
@@ -43,7 +38,8 @@ std::optional<SampleDepth> depthByName(const std::string &name);
 SampleDepth resolveDepth(const std::string &path, std::optional<SampleDepth> requested);
 
 // The file's bytes for RGBA pixels; values are clamped to 0..1 for integer
-// depths. Throws ImageWriteError naming the file.
+// depths (hostsim/io/integer_samples.h), and PNG keeps alpha as it is given,
+// not multiplied into the colour. Throws ImageWriteError naming the file.
 std::vector<unsigned char> encodeImage(const std::string &path, const RenderImage &image,
                                        std::optional<SampleDepth> depth = std::nullopt,
                                        PngCompression png = PngCompression::Fast);

@@ -1,5 +1,6 @@
 #include "hostsim/services/frozen_mesh.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -8,8 +9,22 @@ namespace hostsim {
 
 namespace {
 
+// Bit for bit, so that a time or motion that changed in any way (a signed
+// zero, another NaN) is noticed; every mesh info request of a render makes
+// these checks, so each double is read as one word, which stays in a register.
+std::uint64_t bitsOf(double d) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+bool sameBits(double a, double b) {
+    return bitsOf(a) == bitsOf(b);
+}
+
 bool sameBits(const Vec3 &a, const Vec3 &b) {
-    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+    return ((bitsOf(a[0]) ^ bitsOf(b[0])) | (bitsOf(a[1]) ^ bitsOf(b[1])) |
+            (bitsOf(a[2]) ^ bitsOf(b[2]))) == 0;
 }
 
 bool sameMotion(const Motion &a, const Motion &b) {
@@ -23,8 +38,7 @@ bool FrozenMesh::describes(const Mesh &m, const Motion &placement, double at) co
     return mesh == &m && basePositions == m.basePositions.data() &&
            pointCount == m.basePositions.size() && otherPositions == m.otherPositions.data() &&
            otherCount == m.otherPositions.size() && polygons == m.polygons.data() &&
-           polygonCount == m.polygons.size() && std::memcmp(&time, &at, sizeof at) == 0 &&
-           sameMotion(motion, placement);
+           polygonCount == m.polygons.size() && sameBits(time, at) && sameMotion(motion, placement);
 }
 
 Vec3f placedPosition(const Vec3f &local, const Mat3 &objectToWorld, const Vec3 &position) {
@@ -51,12 +65,12 @@ std::shared_ptr<const FrozenMesh> freezeMesh(const Mesh &mesh, const Motion &pla
         uses += p.vertices.size();
     if (uses > std::numeric_limits<std::uint32_t>::max())
         return nullptr; // too large for the flat lists: mesh infos read the mesh itself
-    frozen->starts.reserve(mesh.polygons.size() + 1);
+    frozen->spans.reserve(mesh.polygons.size());
     frozen->vertices.reserve(uses);
-    frozen->starts.push_back(0);
     for (const Polygon &p : mesh.polygons) {
+        frozen->spans.push_back({static_cast<std::uint32_t>(frozen->vertices.size()),
+                                 static_cast<std::uint32_t>(p.vertices.size())});
         frozen->vertices.insert(frozen->vertices.end(), p.vertices.begin(), p.vertices.end());
-        frozen->starts.push_back(static_cast<std::uint32_t>(frozen->vertices.size()));
     }
 
     // A deformed pose shorter than the rest pose is treated as absent.
@@ -64,9 +78,10 @@ std::shared_ptr<const FrozenMesh> freezeMesh(const Mesh &mesh, const Motion &pla
     const std::vector<Vec3f> &local = deformed ? mesh.otherPositions : mesh.basePositions;
     const Mat3 objectToWorld = placement.objectToWorld();
     const Vec3 position = placement.positionAt(time);
-    frozen->worldPositions.reserve(local.size());
-    for (const Vec3f &p : local)
-        frozen->worldPositions.push_back(placedPosition(p, objectToWorld, position));
+    frozen->poses.resize(local.size());
+    for (std::size_t i = 0; i < local.size(); ++i)
+        frozen->poses[i] = {mesh.basePositions[i],
+                            placedPosition(local[i], objectToWorld, position)};
     return frozen;
 }
 

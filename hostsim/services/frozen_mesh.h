@@ -30,11 +30,21 @@ struct FrozenMesh {
     Motion motion;
     double time = 0.0;
 
-    // Polygon i's vertices are vertices[starts[i] .. starts[i + 1]).
-    std::vector<std::uint32_t> starts;
+    // Polygon i's vertices are vertices[spans[i].start ..] (spans[i].size of
+    // them): a polygon's size and the place of its vertices in one word.
+    struct Span {
+        std::uint32_t start, size;
+    };
+    std::vector<Span> spans;
     std::vector<std::int32_t> vertices;
-    // pntOtherPos of every point, as a frozen mesh info answers it.
-    std::vector<Vec3f> worldPositions;
+    // Every point's pntBasePos and pntOtherPos, as a frozen mesh info
+    // answers them, side by side: a shaded spot's two smoothed-normal
+    // requests read the same points in the two poses one after the other,
+    // and the second finds them in the cache lines that the first loaded.
+    struct Poses {
+        Vec3f base, world;
+    };
+    std::vector<Poses> poses;
 
     bool describes(const Mesh &m, const Motion &placement, double at) const;
 };

@@ -6,16 +6,35 @@
 #include "hostsim/services/frozen_mesh.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace hostsim {
 
 namespace {
 
-struct MeshInfoRecord {
-    LWMeshInfo info{};
+// What a frozen mesh info's reads need, right behind the table that they are
+// called through: a read finds it at a fixed distance from the handle it is
+// given, in the record's own cache lines, instead of going through priv to
+// the record and from there to the frozen mesh. Set from the frozen mesh
+// when the record is handed out; empty for a record that reads the mesh.
+struct RecordHead {
+    LWMeshInfo info;
+    const FrozenMesh::Span *spans;
+    const std::int32_t *vertices;
+    const FrozenMesh::Poses *poses;
+    std::size_t polygonCount, pointCount;
+};
+// The handle is the table's address, which is the head's (its first member).
+static_assert(std::is_standard_layout<RecordHead>::value, "the head is reached from the table");
+static_assert(offsetof(RecordHead, info) == 0, "the table leads the head");
+
+struct alignas(64) MeshInfoRecord {
+    RecordHead head{};
     const Mesh *mesh = nullptr;
     bool frozen = false;
     bool placed = false; // deformed positions go through objectToWorld and position
@@ -32,6 +51,9 @@ MeshInfoRecord &recordOf(LWMeshInfoID id) {
 }
 const Mesh &meshOf(LWMeshInfoID id) {
     return *recordOf(id).mesh;
+}
+const RecordHead &headOf(LWMeshInfoID id) {
+    return *reinterpret_cast<const RecordHead *>(id);
 }
 
 const Polygon *polygonOf(LWMeshInfoID id, LWPolID polygon) {
@@ -72,9 +94,9 @@ std::vector<std::unique_ptr<MeshInfoRecord>> &spareRecords() {
 
 constexpr size_t kMaxSpareRecords = 16;
 
-// A cleared record, holding `view` when it is given (a spare that read the
-// same frozen mesh is preferred, and its hold is kept as it is) and no
-// frozen mesh otherwise.
+// A record for a new request, holding `view` when it is given (a spare that
+// read the same frozen mesh is preferred, and its hold is kept as it is) and
+// no frozen mesh otherwise. Its table and fields are set by newRecord.
 std::unique_ptr<MeshInfoRecord> takeRecord(const std::shared_ptr<const FrozenMesh> *view) {
     auto &spares = spareRecords();
     if (spares.capacity() == 0)
@@ -93,13 +115,10 @@ std::unique_ptr<MeshInfoRecord> takeRecord(const std::shared_ptr<const FrozenMes
         spares[pick] = std::move(spares.back());
         spares.pop_back();
     }
-    std::shared_ptr<const FrozenMesh> kept = std::move(record->view);
-    *record = MeshInfoRecord{};
-    if (view && kept != *view)
-        kept = *view; // another mesh, or a new record: the one copy of a request
+    if (view && record->view != *view)
+        record->view = *view; // another mesh, or a new record: the one copy of a request
     else if (!view)
-        kept.reset();
-    record->view = std::move(kept);
+        record->view.reset();
     return record;
 }
 
@@ -135,16 +154,15 @@ int scanPolys(LWMeshInfoID id, LWPolScanFunc *func, void *data) {
     return 0;
 }
 
+// An index below the count; a negative one (a null or foreign handle) turns
+// into a huge unsigned value and fails the same test.
+inline bool below(int index, std::size_t count) {
+    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(index)) < count;
+}
+
+// ---- Reads of a mesh info over the mesh itself ----------------------------
+
 void pntBasePos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
-    if (const FrozenMesh *view = recordOf(id).view.get()) {
-        // The view was made from these very arrays (FrozenMesh::describes).
-        const int index = pointIndex(point);
-        if (index < 0 || static_cast<size_t>(index) >= view->pointCount)
-            storePosition({0, 0, 0}, pos);
-        else
-            storePosition(view->basePositions[static_cast<size_t>(index)], pos);
-        return;
-    }
     const Mesh &mesh = meshOf(id);
     if (!validPoint(mesh, point)) {
         storePosition({0, 0, 0}, pos);
@@ -155,14 +173,6 @@ void pntBasePos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
 
 void pntOtherPos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
     const MeshInfoRecord &record = recordOf(id);
-    if (const FrozenMesh *view = record.view.get()) {
-        const int index = pointIndex(point);
-        if (index < 0 || static_cast<size_t>(index) >= view->worldPositions.size())
-            storePosition({0, 0, 0}, pos);
-        else
-            storePosition(view->worldPositions[static_cast<size_t>(index)], pos);
-        return;
-    }
     const Mesh &mesh = *record.mesh;
     if (!validPoint(mesh, point)) {
         storePosition({0, 0, 0}, pos);
@@ -178,6 +188,54 @@ void pntOtherPos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
         return;
     }
     storePosition(placedPosition(local, record.objectToWorld, record.position), pos);
+}
+
+int polSize(LWMeshInfoID id, LWPolID polygon) {
+    const Polygon *p = polygonOf(id, polygon);
+    return p ? static_cast<int>(p->vertices.size()) : 0;
+}
+
+LWPntID polVertex(LWMeshInfoID id, LWPolID polygon, int index) {
+    const Polygon *p = polygonOf(id, polygon);
+    if (!p || index < 0 || static_cast<size_t>(index) >= p->vertices.size())
+        return nullptr;
+    return pointHandle(p->vertices[static_cast<size_t>(index)]);
+}
+
+// ---- Reads of a frozen mesh info ----------------------------------------
+//
+// The calls that a render's shaders make for every shaded spot. They answer
+// exactly as the reads above would over the same mesh (the frozen mesh was
+// made from these very arrays: FrozenMesh::describes), from the flat copies
+// that the head points to.
+
+void frozenBasePos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
+    const RecordHead &head = headOf(id);
+    const int index = pointIndex(point);
+    storePosition(below(index, head.pointCount) ? head.poses[index].base : Vec3f{0, 0, 0}, pos);
+}
+
+void frozenOtherPos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
+    const RecordHead &head = headOf(id);
+    const int index = pointIndex(point);
+    storePosition(below(index, head.pointCount) ? head.poses[index].world : Vec3f{0, 0, 0}, pos);
+}
+
+int frozenPolSize(LWMeshInfoID id, LWPolID polygon) {
+    const RecordHead &head = headOf(id);
+    const int at = polygonIndex(polygon);
+    return below(at, head.polygonCount) ? static_cast<int>(head.spans[at].size) : 0;
+}
+
+LWPntID frozenPolVertex(LWMeshInfoID id, LWPolID polygon, int index) {
+    const RecordHead &head = headOf(id);
+    const int at = polygonIndex(polygon);
+    if (!below(at, head.polygonCount))
+        return nullptr;
+    const FrozenMesh::Span span = head.spans[at];
+    if (!below(index, span.size))
+        return nullptr;
+    return pointHandle(head.vertices[span.start + static_cast<std::uint32_t>(index)]);
 }
 
 void *pntVLookup(LWMeshInfoID id, LWID type, const char *name) {
@@ -220,34 +278,6 @@ LWID polType(LWMeshInfoID id, LWPolID polygon) {
     return polygonOf(id, polygon) ? LWPOLTYPE_FACE : 0;
 }
 
-int polSize(LWMeshInfoID id, LWPolID polygon) {
-    if (const FrozenMesh *view = recordOf(id).view.get()) {
-        const int index = polygonIndex(polygon);
-        if (index < 0 || static_cast<size_t>(index) >= view->polygonCount)
-            return 0;
-        return static_cast<int>(view->starts[static_cast<size_t>(index) + 1] -
-                                view->starts[static_cast<size_t>(index)]);
-    }
-    const Polygon *p = polygonOf(id, polygon);
-    return p ? static_cast<int>(p->vertices.size()) : 0;
-}
-
-LWPntID polVertex(LWMeshInfoID id, LWPolID polygon, int index) {
-    if (const FrozenMesh *view = recordOf(id).view.get()) {
-        const int at = polygonIndex(polygon);
-        if (at < 0 || static_cast<size_t>(at) >= view->polygonCount || index < 0)
-            return nullptr;
-        const std::uint32_t start = view->starts[static_cast<size_t>(at)];
-        if (static_cast<std::uint32_t>(index) >= view->starts[static_cast<size_t>(at) + 1] - start)
-            return nullptr;
-        return pointHandle(view->vertices[start + static_cast<std::uint32_t>(index)]);
-    }
-    const Polygon *p = polygonOf(id, polygon);
-    if (!p || index < 0 || static_cast<size_t>(index) >= p->vertices.size())
-        return nullptr;
-    return pointHandle(p->vertices[static_cast<size_t>(index)]);
-}
-
 const char *polTag(LWMeshInfoID id, LWPolID polygon, LWID tagType) {
     const Polygon *p = polygonOf(id, polygon);
     if (!p || tagType != LWPOLTAG_SURF)
@@ -274,28 +304,41 @@ int pntVPGet(LWMeshInfoID id, LWPntID point, LWPolID polygon, float *values) {
     return pntVGet(id, point, values);
 }
 
+// The table of a mesh info over the mesh itself, and the one of a frozen
+// mesh info, whose per-spot reads go to the frozen mesh.
+constexpr LWMeshInfo kMeshTable = {
+    nullptr,    destroy,    numPoints, numPolygons, scanPoints, scanPolys, pntBasePos, pntOtherPos,
+    pntVLookup, pntVSelect, pntVGet,   polType,     polSize,    polVertex, polTag,     pntVPGet};
+constexpr LWMeshInfo kFrozenTable = {nullptr,       destroy,         numPoints,     numPolygons,
+                                     scanPoints,    scanPolys,       frozenBasePos, frozenOtherPos,
+                                     pntVLookup,    pntVSelect,      pntVGet,       polType,
+                                     frozenPolSize, frozenPolVertex, polTag,        pntVPGet};
+
+// A record for a new request, with every field that its reads use set
+// afresh: nothing of the request that last used it shows through. (A frozen
+// one reads no placement: its deformed pose is placed already.)
 MeshInfoRecord *newRecord(const Mesh &mesh, bool frozen,
                           const std::shared_ptr<const FrozenMesh> *view = nullptr) {
     MeshInfoRecord *record = takeRecord(view).release();
     record->mesh = &mesh;
     record->frozen = frozen;
-    LWMeshInfo &info = record->info;
-    info.priv = record;
-    info.destroy = destroy;
-    info.numPoints = numPoints;
-    info.numPolygons = numPolygons;
-    info.scanPoints = scanPoints;
-    info.scanPolys = scanPolys;
-    info.pntBasePos = pntBasePos;
-    info.pntOtherPos = pntOtherPos;
-    info.pntVLookup = pntVLookup;
-    info.pntVSelect = pntVSelect;
-    info.pntVGet = pntVGet;
-    info.polType = polType;
-    info.polSize = polSize;
-    info.polVertex = polVertex;
-    info.polTag = polTag;
-    info.pntVPGet = pntVPGet;
+    record->placed = false;
+    record->selected = nullptr;
+    RecordHead &head = record->head;
+    if (const FrozenMesh *v = record->view.get()) {
+        head.info = kFrozenTable;
+        head.spans = v->spans.data();
+        head.vertices = v->vertices.data();
+        head.poses = v->poses.data();
+        head.polygonCount = v->polygonCount;
+        head.pointCount = v->poses.size();
+    } else {
+        record->objectToWorld = identityMat3();
+        record->position = {0, 0, 0};
+        head = RecordHead{};
+        head.info = kMeshTable;
+    }
+    head.info.priv = record;
     return record;
 }
 
@@ -308,13 +351,13 @@ LWMeshInfoID createMeshInfo(const Mesh &mesh, bool frozen, const Motion *placeme
         record->objectToWorld = placement->objectToWorld();
         record->position = placement->positionAt(time);
     }
-    return &record->info;
+    return &record->head.info;
 }
 
 LWMeshInfoID createFrozenMeshInfo(const Mesh &mesh, const std::shared_ptr<const FrozenMesh> &view) {
     MeshInfoRecord *record = newRecord(mesh, true, &view);
     record->placed = true;
-    return &record->info;
+    return &record->head.info;
 }
 
 } // namespace hostsim

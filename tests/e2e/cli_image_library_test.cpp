@@ -49,6 +49,12 @@ void writeScenes(const TempDir &dir) {
     out->close();
 }
 
+// Whether the dynamic loader's report of the files it loaded (LD_DEBUG=files,
+// each by its full path) names `file`.
+bool loaded(const CommandResult &r, const std::string &file) {
+    return r.err.find("/" + file) != std::string::npos;
+}
+
 bool saysTheLibraryIsMissing(const CommandResult &r, const std::string &missing) {
     return r.err.find("ondle-render: cannot load the image library " + missing + ": ") !=
            std::string::npos;
@@ -70,11 +76,22 @@ TEST(CliImageLibrary, OnlyCommandsThatNeedTheImageModuleLoadItAndThoseFailClearl
         saved.erase("images");
         writeText(dir / "data_only.json", saved.dump(2));
     }
+    // With the module in its place: loaded by a render that reads an image,
+    // and not by one that reads none and writes PNG.
+    setenv("LD_DEBUG", "files", 1);
+    CommandResult r = runRender({"-q", "render", dir / "plain.json", "-o", dir / "p.png"}, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(loaded(r, "ondle_imageio.so")) << r.err;
+    r = runRender({"-q", "render", dir / "mapped.json", "-o", dir / "p.png"}, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(loaded(r, "ondle_imageio.so")) << r.err;
+    unsetenv("LD_DEBUG");
+
     const std::string missing = dir / "no_such_folder/ondle_imageio.so";
     setenv("ONDLE_IMAGE_LIBRARY", missing.c_str(), 1);
 
     // Needing no image: as always, with the module missing.
-    CommandResult r = runRender({"info"}, dir);
+    r = runRender({"info"}, dir);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     r = runRender({"-q", "render", dir / "plain.json", "-o", dir / "plain.png"}, dir);
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "hostsim/io/image_writer.h"
@@ -28,6 +30,23 @@ struct Scratch {
         return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {}));
     }
 };
+
+// A file's samples in its own type, as stored: colour not multiplied by
+// alpha on the way in.
+std::vector<unsigned char> storedSamples(const std::string &path, OIIO::TypeDesc type) {
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto in = OIIO::ImageInput::open(path, &config);
+    if (!in) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    const OIIO::ImageSpec &header = in->spec();
+    EXPECT_EQ(header.format, type);
+    std::vector<unsigned char> v(header.image_bytes());
+    EXPECT_TRUE(in->read_image(0, 0, 0, header.nchannels, type, v.data()));
+    return v;
+}
 
 RenderImage gradient() {
     RenderImage img(4, 2);
@@ -104,56 +123,91 @@ TEST(RenderImageWriter, FailuresLeaveNoFile) {
     EXPECT_EQ(depthByName("12"), std::nullopt);
 }
 
-// PNG compression changes the file, never the pixels: both settings give
-// exactly the samples OpenImageIO makes when it is handed the clamped floats
-// itself (the way these files were written before the samples were
-// converted up front), on a map large enough to be split among threads.
-TEST(RenderImageWriter, PngSamplesMatchOpenImageIOsOwnConversionAtEveryCompression) {
-    RenderImage img(67, 131);
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            float *p = img.at(x, y);
-            p[0] = static_cast<float>(x * 977 + y * 131) / 61000.0f; // every step of 16 bits
-            p[1] = std::sin(static_cast<float>(x + y)) * 0.6f + 0.5f;
-            p[2] = (x % 7) * 0.3f - 0.4f; // below 0 and above 1 too
-            p[3] = (x + y) % 3 ? 1.0f : 0.0f;
-        }
+// The pixels of every file are those of the files OpenImageIO wrote before,
+// bit for bit: PNG samples converted by OpenImageIO from the clamped floats,
+// EXR floats as they are. At both PNG compressions, for odd sizes, single
+// rows and columns, and a map large enough to be deflated in several bands.
+// Alpha is 0 or 1, as a render leaves it (OpenImageIO divided the colour of
+// PNG files by any alpha between).
+TEST(RenderImageWriter, PixelsMatchTheFilesOpenImageIOWrote) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{67, 131}, {1, 300}, {300, 1}, {300, 700}};
+    struct Depth {
+        SampleDepth depth;
+        const char *file;
+        OIIO::TypeDesc type;
+    };
+    const Depth depths[] = {{SampleDepth::Uint8, "map.png", OIIO::TypeDesc::UINT8},
+                            {SampleDepth::Uint16, "map.png", OIIO::TypeDesc::UINT16},
+                            {SampleDepth::Float, "map.exr", OIIO::TypeDesc::FLOAT}};
     Scratch s;
-    for (const auto depth : {SampleDepth::Uint8, SampleDepth::Uint16}) {
-        const OIIO::TypeDesc type =
-            depth == SampleDepth::Uint8 ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::UINT16;
-        // The reference: floats clamped, converted and written by OpenImageIO.
-        const std::string reference = (s.dir / "reference.png").string();
-        std::vector<float> clamped = img.pixels;
-        for (float &v : clamped)
-            v = std::clamp(v, 0.0f, 1.0f);
-        {
-            auto out = OIIO::ImageOutput::create(reference);
-            OIIO::ImageSpec header(img.width, img.height, 4, type);
-            header.alpha_channel = 3;
-            ASSERT_TRUE(out->open(reference, header));
-            ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, clamped.data()));
-            ASSERT_TRUE(out->close());
-        }
-        const auto samples = [&](const std::string &path) {
-            auto in = OIIO::ImageInput::open(path);
-            EXPECT_TRUE(in);
-            std::vector<std::uint16_t> v(img.pixels.size());
-            if (in) {
-                EXPECT_TRUE(in->read_image(0, 0, 0, 4, OIIO::TypeDesc::UINT16, v.data()));
+    for (const Size size : sizes) {
+        RenderImage img(size.width, size.height);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                float *p = img.at(x, y);
+                p[0] = static_cast<float>(x * 977 + y * 131) / 61000.0f; // every step of 16 bits
+                p[1] = std::sin(static_cast<float>(x + y)) * 0.6f + 0.5f;
+                p[2] = (x % 7) * 0.3f - 0.4f; // below 0 and above 1 too
+                p[3] = (x + y) % 3 ? 1.0f : 0.0f;
             }
-            return v;
-        };
-        const auto expected = samples(reference);
-        std::uintmax_t sizes[2] = {0, 0};
-        int i = 0;
-        for (const auto png : {PngCompression::Fast, PngCompression::Smallest}) {
-            SCOPED_TRACE(i);
-            const std::string path = (s.dir / "map.png").string();
-            writeImage(path, img, depth, png);
-            EXPECT_EQ(samples(path), expected);
-            sizes[i++] = fs::file_size(path);
+        img.at(0, 0)[1] = std::numeric_limits<float>::quiet_NaN();
+        img.at(0, 0)[2] = std::numeric_limits<float>::infinity();
+        for (const Depth &d : depths) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
+                         d.type.c_str());
+            const bool isFloat = d.depth == SampleDepth::Float;
+            // The reference, written as before: OpenImageIO's conversion of
+            // the clamped floats and its own writer.
+            const std::string reference = (s.dir / ("reference" + lowerExtension(d.file))).string();
+            {
+                std::vector<float> clamped = img.pixels;
+                if (!isFloat)
+                    for (float &v : clamped)
+                        v = std::clamp(v, 0.0f, 1.0f);
+                std::vector<unsigned char> samples(clamped.size() * d.type.size());
+                ASSERT_TRUE(OIIO::convert_pixel_values(OIIO::TypeDesc::FLOAT, clamped.data(),
+                                                       d.type, samples.data(),
+                                                       static_cast<int>(clamped.size())));
+                auto out = OIIO::ImageOutput::create(reference);
+                OIIO::ImageSpec header(img.width, img.height, 4, d.type);
+                header.alpha_channel = 3;
+                ASSERT_TRUE(out->open(reference, header));
+                ASSERT_TRUE(out->write_image(d.type, samples.data()));
+                ASSERT_TRUE(out->close());
+            }
+            const auto expected = storedSamples(reference, d.type);
+            ASSERT_FALSE(expected.empty());
+            std::uintmax_t fileSizes[2] = {0, 0};
+            int i = 0;
+            for (const auto png : {PngCompression::Fast, PngCompression::Smallest}) {
+                SCOPED_TRACE(i);
+                const std::string path = (s.dir / d.file).string();
+                writeImage(path, img, d.depth, png);
+                EXPECT_TRUE(storedSamples(path, d.type) == expected);
+                fileSizes[i++] = fs::file_size(path);
+                if (isFloat)
+                    break;
+            }
+            // On pictures, that is; a single column is too small for the
+            // choice of filters to pay.
+            if (!isFloat && size.width > 1 && size.height > 1) {
+                EXPECT_LE(fileSizes[1], fileSizes[0]) << "smallest is at most the fast file's size";
+            }
         }
-        EXPECT_LE(sizes[1], sizes[0]) << "smallest is at most the fast file's size";
     }
+}
+
+// PNG alpha is unassociated: colour under a partial alpha is stored as given.
+TEST(RenderImageWriter, PngKeepsTheColourUnderPartialAlpha) {
+    RenderImage img(2, 1);
+    const float given[8] = {0.4f, 0.2f, 0.1f, 0.5f, 0.3f, 0.9f, 0.7f, 0.25f};
+    std::copy(given, given + 8, img.pixels.begin());
+    Scratch s;
+    const std::string path = (s.dir / "alpha.png").string();
+    writeImage(path, img);
+    EXPECT_EQ(storedSamples(path, OIIO::TypeDesc::UINT8),
+              (std::vector<unsigned char>{102, 51, 26, 128, 77, 230, 179, 64}));
 }
