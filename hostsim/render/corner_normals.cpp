@@ -24,12 +24,4 @@ CornerNormals::CornerNormals(const Mesh &mesh,
     });
 }
 
-bool CornerNormals::holds(const SpotBuilder *builder, int p, int i) const {
-    if (p < 0 || static_cast<size_t>(p) >= made_.size() || i < 0)
-        return false;
-    const size_t polygon = static_cast<size_t>(p);
-    return made_[polygon] == builder &&
-           static_cast<size_t>(i) < first_[polygon + 1] - first_[polygon];
-}
-
 } // namespace hostsim

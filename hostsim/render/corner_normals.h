@@ -28,7 +28,13 @@ public:
     // Polygon p's corner i. Both must be in range.
     const Vec3 &at(std::size_t p, std::size_t i) const { return normals_[first_[p] + i]; }
     // Whether the table holds corner i of polygon p as `builder` sums it.
-    bool holds(const SpotBuilder *builder, int p, int i) const;
+    bool holds(const SpotBuilder *builder, int p, int i) const {
+        if (p < 0 || static_cast<std::size_t>(p) >= made_.size() || i < 0)
+            return false;
+        const auto polygon = static_cast<std::size_t>(p);
+        return made_[polygon] == builder &&
+               static_cast<std::size_t>(i) < first_[polygon + 1] - first_[polygon];
+    }
 
 private:
     std::vector<std::size_t> first_;        // per polygon, its first corner; then the total

@@ -23,7 +23,8 @@ Vec3 deformedFaceNormal(const Mesh &mesh, const Polygon &polygon) {
 
 SpotBuilder::SpotBuilder(const Object &object, const Surface *surface, double time)
     : object_(object), surface_(surface), objectToWorld_(object.motion.objectToWorld()),
-      worldToObject_(object.motion.worldToObject()), position_(object.motion.positionAt(time)) {
+      worldToObject_(object.motion.worldToObject()), normalToWorld_(transposed(worldToObject_)),
+      position_(object.motion.positionAt(time)) {
     const double angle = surface && surface->smoothingAngle ? *surface->smoothingAngle : 0.0;
     // A little slack so that neighbours meant to be coplanar smooth even
     // when their float positions make the cosine fall just below 1.
@@ -90,10 +91,9 @@ LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
     }
     const Vec3 rel = mul(objectToWorld_, oPos);
     const Vec3 wPos{rel[0] + position_[0], rel[1] + position_[1], rel[2] + position_[2]};
-    // Normals follow the inverse transpose of the object-to-world transform.
-    const Mat3 normalToWorld = transposed(worldToObject_);
-    const Vec3 gNorm = unit(mul(normalToWorld, faceNormals_[static_cast<size_t>(request.polygon)]));
-    Vec3 wNorm = unit(mul(normalToWorld, oNorm));
+    const Vec3 gNorm =
+        unit(mul(normalToWorld_, faceNormals_[static_cast<size_t>(request.polygon)]));
+    Vec3 wNorm = unit(mul(normalToWorld_, oNorm));
     if (wNorm == Vec3{0, 0, 0})
         wNorm = gNorm;
 

@@ -80,6 +80,7 @@ private:
     const Surface *surface_;
     double cosLimit_;
     Mat3 objectToWorld_, worldToObject_;
+    Mat3 normalToWorld_; // normals follow the inverse transpose of objectToWorld_
     Vec3 position_;
     std::vector<Vec3> faceNormals_;
     std::vector<std::vector<int>> pointPolygons_; // point index -> polygons using it
