@@ -24,28 +24,6 @@ struct ScanData {
 
 // ---- Lookup -------------------------------------------------------------
 
-std::size_t ObjectAdjacency::slotOf(LWPntID point) const {
-    // Host handles are mostly consecutive numbers or addresses of records in
-    // arrays. Dropping the low bits that all of them share and keeping the
-    // rest in order puts neighbouring handles in neighbouring slots; the
-    // higher bits are mixed in by a multiply, which is a constant for handles
-    // close together and so keeps that order.
-    const std::uint64_t x = static_cast<std::uint64_t>(keyOf(point)) >> keyShift_;
-    const std::uint64_t high = (x >> slotBits_) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>((x ^ (high >> (64 - slotBits_))) & (slots_.size() - 1));
-}
-
-std::uint32_t ObjectAdjacency::find(LWPntID point) const {
-    if (slots_.empty())
-        return kEmptySlot;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = slotOf(point);; s = (s + 1) & mask) {
-        const std::uint32_t index = slots_[s];
-        if (index == kEmptySlot || entries_[index].key == point)
-            return index;
-    }
-}
-
 std::uint32_t ObjectAdjacency::findOrAdd(LWPntID point) {
     // Keep the table at most half full so that probes stay short.
     if ((entries_.size() + 1) * 2 > slots_.size())
@@ -91,10 +69,7 @@ void ObjectAdjacency::rehash(std::size_t slotCount) {
     }
 }
 
-PointPolygonList &ObjectAdjacency::listFor(LWPntID point) {
-    const std::uint32_t index = find(point);
-    if (index != kEmptySlot)
-        return entries_[index].list;
+PointPolygonList &ObjectAdjacency::lateListFor(LWPntID point) {
     return lateEntries_[keyOf(point)];
 }
 

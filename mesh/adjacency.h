@@ -51,7 +51,10 @@ public:
     // The list of a point; a point without an entry gets a new empty one,
     // which later lookups find again. The reference stays valid for the
     // cache's lifetime.
-    PointPolygonList &listFor(LWPntID point);
+    PointPolygonList &listFor(LWPntID point) {
+        const std::uint32_t index = find(point);
+        return index != kEmptySlot ? entries_[index].list : lateListFor(point);
+    }
 
     LWItemID objectID() const { return objectID_; }
 
@@ -67,10 +70,32 @@ public:
 private:
     static constexpr std::uint32_t kEmptySlot = 0xffffffffu;
 
-    std::uint32_t find(LWPntID point) const;
+    // Inline: every smoothed-normal request looks up four points.
+    std::uint32_t find(LWPntID point) const {
+        if (slots_.empty())
+            return kEmptySlot;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t s = slotOf(point);; s = (s + 1) & mask) {
+            const std::uint32_t index = slots_[s];
+            if (index == kEmptySlot || entries_[index].key == point)
+                return index;
+        }
+    }
+    std::size_t slotOf(LWPntID point) const {
+        // Host handles are mostly consecutive numbers or addresses of records
+        // in arrays. Dropping the low bits that all of them share and keeping
+        // the rest in order puts neighbouring handles in neighbouring slots;
+        // the higher bits are mixed in by a multiply, which is a constant for
+        // handles close together and so keeps that order.
+        const std::uint64_t x =
+            static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(point)) >> keyShift_;
+        const std::uint64_t high = (x >> slotBits_) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>((x ^ (high >> (64 - slotBits_))) & (slots_.size() - 1));
+    }
+    // The list of a point that the build never met, made on its first lookup.
+    PointPolygonList &lateListFor(LWPntID point);
     std::uint32_t findOrAdd(LWPntID point);
     void rehash(std::size_t slotCount);
-    std::size_t slotOf(LWPntID point) const;
     void clear();
     static int countPolygon(void *data, LWPolID polygon) noexcept;
     static int fillPolygon(void *data, LWPolID polygon) noexcept;

@@ -100,11 +100,12 @@ bool gatherSmoothing(const LWObjectInfo *objectInfo, const LWShaderAccess &acces
     request.hasFolded = false;
     // The shaded polygon's normal is the reference of every angle test and
     // counts in every slot: it is read once.
-    readCorners(mesh, read, access.polygon, request.shaded);
+    const LWPolID shaded = access.polygon; // kept in a register across the host calls
+    readCorners(mesh, read, shaded, request.shaded);
     for (int k = 0; k < 4; ++k) {
         const PointPolygonList &list = *lists[k];
         for (std::int32_t j = 0; j < list.count; ++j) {
-            if (list.polys[j] == access.polygon)
+            if (list.polys[j] == shaded)
                 continue; // every occurrence of the shaded polygon is skipped
             if (request.count == SmoothingRequest::kCapacity)
                 fold(request, smoothingAngle);

@@ -161,6 +161,17 @@ int RayScene::meshOf(const Object *object) const {
     return -1;
 }
 
+const CornerNormals &RayScene::keepCornerNormals(int mesh, int threads) {
+    WorldMesh &wm = meshes_.at(static_cast<size_t>(mesh));
+    if (!wm.cornerNormals) {
+        wm.cornerNormals =
+            std::make_unique<CornerNormals>(wm.object->mesh(), wm.builders, wm.builderOf, threads);
+        for (const auto &builder : wm.builders)
+            builder->useCornerNormals(wm.cornerNormals.get());
+    }
+    return *wm.cornerNormals;
+}
+
 std::optional<RayHit> RayScene::intersect(const Vec3 &origin, const Vec3 &direction, double tNear,
                                           double tFar) const {
     if (!rtcScene_)

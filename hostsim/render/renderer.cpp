@@ -266,8 +266,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
     // Most bakes shade every polygon many times over: its corners' smooth
     // normals are then summed once each, not once per texel.
     if (texels.size() >= 4 * mesh.polygons.size())
-        for (const auto &builder : wm.builders)
-            builder->keepVertexNormals();
+        rays.keepCornerNormals(meshIndex, settings.threads);
 
     // World size of one texel on each polygon: the square root of the
     // polygon's world area over its UV area.

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "hostsim/render/parallel.h"
+#include "hostsim/render/corner_normals.h"
 #include "hostsim/scene/vec_math.h"
 
 namespace hostsim {
@@ -43,28 +43,9 @@ SpotBuilder::SpotBuilder(const Object &object, const Surface *surface, double ti
     }
 }
 
-void SpotBuilder::keepVertexNormals() {
-    const Mesh &mesh = object_.mesh();
-    std::vector<size_t> starts(mesh.polygons.size() + 1, 0);
-    for (size_t p = 0; p < mesh.polygons.size(); ++p)
-        starts[p + 1] = starts[p] + mesh.polygons[p].vertices.size();
-    std::vector<Vec3> normals(starts.back());
-    parallelChunks(mesh.polygons.size(), 256, 0, [&](size_t p0, size_t p1) {
-        for (size_t p = p0; p != p1; ++p)
-            for (size_t i = 0; i < mesh.polygons[p].vertices.size(); ++i)
-                normals[starts[p] + i] = vertexNormal(static_cast<int>(p), static_cast<int>(i));
-    });
-    cornerStart_ = std::move(starts);
-    cornerNormals_ = std::move(normals);
-}
-
 Vec3 SpotBuilder::vertexNormal(int polygon, int vertex) const {
-    if (!cornerNormals_.empty()) {
-        const size_t p = static_cast<size_t>(polygon), i = static_cast<size_t>(vertex);
-        if (polygon >= 0 && p + 1 < cornerStart_.size() && vertex >= 0 &&
-            i < cornerStart_[p + 1] - cornerStart_[p])
-            return cornerNormals_[cornerStart_[p] + i];
-    }
+    if (corners_ && corners_->holds(this, polygon, vertex))
+        return corners_->at(static_cast<size_t>(polygon), static_cast<size_t>(vertex));
     const Polygon &poly = object_.mesh().polygons.at(static_cast<size_t>(polygon));
     const Vec3 &own = faceNormals_.at(static_cast<size_t>(polygon));
     const int point = poly.vertices.at(static_cast<size_t>(vertex));

@@ -38,6 +38,8 @@
 
 namespace hostsim {
 
+class CornerNormals;
+
 struct SpotRequest {
     int polygon = 0;                   // index in the object's mesh (layer 0)
     std::vector<double> vertexWeights; // one per vertex of the polygon, summing to 1
@@ -67,12 +69,11 @@ public:
     const Vec3 &faceNormal(int polygon) const { return faceNormals_.at(polygon); }
     // The host's smooth normal at a polygon's vertex, object space, unit.
     Vec3 vertexNormal(int polygon, int vertex) const;
-    // Works out the smooth normal of every polygon corner once, on every
-    // thread, for a caller about to shade nearly every polygon many times
-    // over (a bake): vertexNormal then reads them instead of summing the
-    // neighbours again, with the same values. Call it before the builder is
-    // shared among threads.
-    void keepVertexNormals();
+    // Makes vertexNormal read its own polygons' corners from a table of
+    // the object's mesh (made from this builder among others) instead of
+    // summing the neighbours again; the values are the same. Call it before
+    // the builder is shared among threads; the table must outlive its use.
+    void useCornerNormals(const CornerNormals *table) { corners_ = table; }
 
 private:
     const Object &object_;
@@ -82,9 +83,7 @@ private:
     Vec3 position_;
     std::vector<Vec3> faceNormals_;
     std::vector<std::vector<int>> pointPolygons_; // point index -> polygons using it
-    // With keepVertexNormals: polygon p's corners at cornerNormals_[cornerStart_[p] + i].
-    std::vector<size_t> cornerStart_;
-    std::vector<Vec3> cornerNormals_;
+    const CornerNormals *corners_ = nullptr;
 };
 
 } // namespace hostsim

@@ -65,12 +65,12 @@ std::shared_ptr<const FrozenMesh> freezeMesh(const Mesh &mesh, const Motion &pla
         uses += p.vertices.size();
     if (uses > std::numeric_limits<std::uint32_t>::max())
         return nullptr; // too large for the flat lists: mesh infos read the mesh itself
-    frozen->starts.reserve(mesh.polygons.size() + 1);
+    frozen->spans.reserve(mesh.polygons.size());
     frozen->vertices.reserve(uses);
-    frozen->starts.push_back(0);
     for (const Polygon &p : mesh.polygons) {
+        frozen->spans.push_back({static_cast<std::uint32_t>(frozen->vertices.size()),
+                                 static_cast<std::uint32_t>(p.vertices.size())});
         frozen->vertices.insert(frozen->vertices.end(), p.vertices.begin(), p.vertices.end());
-        frozen->starts.push_back(static_cast<std::uint32_t>(frozen->vertices.size()));
     }
 
     // A deformed pose shorter than the rest pose is treated as absent.

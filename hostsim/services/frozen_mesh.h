@@ -30,8 +30,12 @@ struct FrozenMesh {
     Motion motion;
     double time = 0.0;
 
-    // Polygon i's vertices are vertices[starts[i] .. starts[i + 1]).
-    std::vector<std::uint32_t> starts;
+    // Polygon i's vertices are vertices[spans[i].start ..] (spans[i].size of
+    // them): a polygon's size and the place of its vertices in one word.
+    struct Span {
+        std::uint32_t start, size;
+    };
+    std::vector<Span> spans;
     std::vector<std::int32_t> vertices;
     // Every point's pntBasePos and pntOtherPos, as a frozen mesh info
     // answers them, side by side: a shaded spot's two smoothed-normal

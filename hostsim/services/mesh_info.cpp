@@ -24,7 +24,7 @@ namespace {
 // when the record is handed out; empty for a record that reads the mesh.
 struct RecordHead {
     LWMeshInfo info;
-    const std::uint32_t *starts;
+    const FrozenMesh::Span *spans;
     const std::int32_t *vertices;
     const FrozenMesh::Poses *poses;
     std::size_t polygonCount, pointCount;
@@ -224,20 +224,18 @@ void frozenOtherPos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
 int frozenPolSize(LWMeshInfoID id, LWPolID polygon) {
     const RecordHead &head = headOf(id);
     const int at = polygonIndex(polygon);
-    if (!below(at, head.polygonCount))
-        return 0;
-    return static_cast<int>(head.starts[at + 1] - head.starts[at]);
+    return below(at, head.polygonCount) ? static_cast<int>(head.spans[at].size) : 0;
 }
 
 LWPntID frozenPolVertex(LWMeshInfoID id, LWPolID polygon, int index) {
     const RecordHead &head = headOf(id);
     const int at = polygonIndex(polygon);
-    if (!below(at, head.polygonCount) || index < 0)
+    if (!below(at, head.polygonCount))
         return nullptr;
-    const std::uint32_t start = head.starts[at];
-    if (static_cast<std::uint32_t>(index) >= head.starts[at + 1] - start)
+    const FrozenMesh::Span span = head.spans[at];
+    if (!below(index, span.size))
         return nullptr;
-    return pointHandle(head.vertices[start + static_cast<std::uint32_t>(index)]);
+    return pointHandle(head.vertices[span.start + static_cast<std::uint32_t>(index)]);
 }
 
 void *pntVLookup(LWMeshInfoID id, LWID type, const char *name) {
@@ -329,7 +327,7 @@ MeshInfoRecord *newRecord(const Mesh &mesh, bool frozen,
     RecordHead &head = record->head;
     if (const FrozenMesh *v = record->view.get()) {
         head.info = kFrozenTable;
-        head.starts = v->starts.data();
+        head.spans = v->spans.data();
         head.vertices = v->vertices.data();
         head.poses = v->poses.data();
         head.polygonCount = v->polygonCount;
