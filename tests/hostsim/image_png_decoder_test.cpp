@@ -19,6 +19,17 @@
 
 #include "hostsim/scene/image.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ONDLE_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ONDLE_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef ONDLE_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace hostsim;
 
 namespace {
@@ -164,6 +175,22 @@ std::string transparency(int colorType, int depth) {
     const std::string grey = be32(depth == 16 ? 0x1234u : 1u).substr(2);
     return chunk("tRNS", colorType == 0 ? grey : grey + be32(2).substr(2) + be32(3).substr(2));
 }
+
+// OpenImageIO's PNG reader leaks a string on every truncated file (see
+// sanitizers/lsan.supp); the leak check ignores what is allocated while one
+// of these lives. Our own reader's leaks are checked outside it.
+struct ImageModuleLeaksIgnored {
+    ImageModuleLeaksIgnored() {
+#ifdef ONDLE_LEAK_CHECKED
+        __lsan_disable();
+#endif
+    }
+    ~ImageModuleLeaksIgnored() {
+#ifdef ONDLE_LEAK_CHECKED
+        __lsan_enable();
+#endif
+    }
+};
 
 } // namespace
 
@@ -342,11 +369,24 @@ TEST(PngDecoder, DamagedFilesGetTheImageModulesVerdict) {
     for (const auto &[name, bytes] : cases) {
         SCOPED_TRACE(name);
         const std::string file = writeFile("damaged.png", bytes);
+        {
+            // The host's reader alone, under the leak check.
+            PngDecoder own;
+            if (own.open(file)) {
+                std::vector<std::uint16_t> scratch(static_cast<size_t>(own.header().width) *
+                                                   own.header().height * own.header().channels);
+                own.decode(scratch.data());
+            }
+        }
         Image host, library;
         std::string whyHost, whyLibrary;
-        const bool readHost = readImageFile(file, host, ~std::uint64_t(0), &whyHost);
-        const bool readLibrary = readImageFile(file, library, ~std::uint64_t(0), &whyLibrary,
-                                               nullptr, ImageReaders::LibraryOnly);
+        bool readHost = false, readLibrary = false;
+        {
+            const ImageModuleLeaksIgnored ignored;
+            readHost = readImageFile(file, host, ~std::uint64_t(0), &whyHost);
+            readLibrary = readImageFile(file, library, ~std::uint64_t(0), &whyLibrary, nullptr,
+                                        ImageReaders::LibraryOnly);
+        }
         EXPECT_EQ(readHost, readLibrary);
         EXPECT_EQ(whyHost, whyLibrary);
         expectSameImage(host, library);
