@@ -5,6 +5,11 @@
 // the direct bake of the fluted tube, which has the plain tube's UVs. Each on
 // one thread and on all cores. The ratios are printed after the runs: time
 // per texel of each bake over the direct bake's, and the scaling.
+//
+// Then three steps of the bake on their own, at the larger size, each
+// against its plainest form: the UV layout (one pass over the triangles),
+// the edge padding (every ring into a second image) and the blank map (a new
+// image, zeroed by one thread).
 #include <benchmark/benchmark.h>
 
 #include <oneapi/tbb/info.h>
@@ -23,9 +28,12 @@
 #include "hostsim/io/json_scene.h"
 #include "hostsim/io/json_scene_build.h"
 #include "hostsim/module_loader.h"
+#include "hostsim/render/blank_image.h"
 #include "hostsim/render/camera.h"
+#include "hostsim/render/edge_padding.h"
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
+#include "tests/support/plain_bake_steps.h"
 
 using namespace hostsim;
 namespace fs = std::filesystem;
@@ -46,6 +54,7 @@ struct Fixture {
     std::unique_ptr<LoadedModule> module;
     BuiltScene built;
     size_t texels[2] = {0, 0};
+    RenderImage unpadded; // the plain tube's map at the larger size, without padding
 
     Fixture() {
         dir = fs::temp_directory_path() / ("ondle-bench-projection-" + std::to_string(getpid()));
@@ -73,6 +82,11 @@ struct Fixture {
         for (int i = 0; i < 2; ++i)
             texels[i] =
                 rasterizeUVLayout(host->scene().objectByName("Tube")->mesh(), kSizes[i]).size();
+        RenderSettings s;
+        s.pass = Pass::Surface;
+        s.padding = 0;
+        s.shaders = moduleShaderCalls();
+        unpadded = bakeObject(host->scene(), *host->scene().objectByName("Tube"), kSizes[1], s);
     }
     ~Fixture() {
         built.shaders.clear();
@@ -104,6 +118,47 @@ void bake(benchmark::State &state, Kind kind, int threads, int size) {
         else
             image = bakeProjected(scene, tube, *scene.objectByName("Sculpt"), size, {}, s);
         benchmark::DoNotOptimize(image.pixels.data());
+    }
+}
+
+enum class Step { PlainLayout, Layout, PlainPadding, Padding, PlainBlank, Blank };
+
+void step(benchmark::State &state, Step kind, int threads) {
+    const Mesh &tube = gFixture->host->scene().objectByName("Tube")->mesh();
+    const int size = kSizes[1];
+    for (auto _ : state) {
+        switch (kind) {
+        case Step::PlainLayout:
+            benchmark::DoNotOptimize(plainbake::rasterizeInOnePass(tube, size).data());
+            break;
+        case Step::Layout: {
+            const UVLayout layout(tube, size, threads);
+            benchmark::DoNotOptimize(layout.size());
+            break;
+        }
+        case Step::PlainPadding:
+        case Step::Padding: {
+            state.PauseTiming();
+            RenderImage image = gFixture->unpadded;
+            state.ResumeTiming();
+            if (kind == Step::Padding)
+                padIslands(image, 4, threads);
+            else
+                plainbake::padInSecondImages(image, 4);
+            benchmark::DoNotOptimize(image.pixels.data());
+            break;
+        }
+        case Step::PlainBlank: {
+            RenderImage image(size, size);
+            benchmark::DoNotOptimize(image.pixels.data());
+            break;
+        }
+        case Step::Blank: {
+            RenderImage image = blankImage(size, size, threads);
+            benchmark::DoNotOptimize(image.pixels.data());
+            break;
+        }
+        }
     }
 }
 
@@ -156,6 +211,29 @@ int main(int argc, char **argv) {
             if (!minTimeGiven)
                 b->MinTime(1.0);
         }
+    struct StepVariant {
+        std::string name;
+        Step kind;
+        int threads;
+    };
+    const StepVariant steps[] = {
+        {"step/layout, one pass (plain)", Step::PlainLayout, 1},
+        {"step/layout, bands/1 thread", Step::Layout, 1},
+        {"step/layout, bands/" + all, Step::Layout, 0},
+        {"step/padding, second images (plain)", Step::PlainPadding, 1},
+        {"step/padding, rings/1 thread", Step::Padding, 1},
+        {"step/padding, rings/" + all, Step::Padding, 0},
+        {"step/blank map, new image (plain)", Step::PlainBlank, 1},
+        {"step/blank map, mapped/1 thread", Step::Blank, 1},
+        {"step/blank map, mapped/" + all, Step::Blank, 0},
+    };
+    for (const StepVariant &v : steps) {
+        auto *b = benchmark::RegisterBenchmark(v.name.c_str(), step, v.kind, v.threads)
+                      ->Unit(benchmark::kMillisecond)
+                      ->UseRealTime();
+        if (!minTimeGiven)
+            b->MinTime(0.5);
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Run names carry the run's options after the registered name.
@@ -185,6 +263,14 @@ int main(int argc, char **argv) {
     }
     std::printf("scaling per texel, 1 thread / %s: direct %.2f, projected %.2f\n", all.c_str(),
                 perTexel(0) / perTexel(3), perTexel(1) / perTexel(4));
+    std::printf("steps of the %d map, plain form / this one (1 thread, %s):", kSizes[1],
+                all.c_str());
+    const char *stepNames[] = {"layout", "padding", "blank map"};
+    for (size_t plain = 0; plain < std::size(steps); plain += 3)
+        std::printf(" %s %.2f, %.2f;", stepNames[plain / 3],
+                    timeOf(steps[plain].name) / timeOf(steps[plain + 1].name),
+                    timeOf(steps[plain].name) / timeOf(steps[plain + 2].name));
+    std::printf("\n");
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include <tiny_obj_loader.h>
 
@@ -26,17 +27,21 @@ namespace {
 // line added in front of the file; the file's own libraries are not read.
 std::vector<std::string> usemtlNames(const std::string &text) {
     std::vector<std::string> names;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
+    std::size_t lineStart = 0;
+    while (lineStart < text.size()) {
+        std::size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string::npos)
+            lineEnd = text.size();
+        const std::string_view line(text.data() + lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
         const size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line.compare(start, 6, "usemtl") != 0)
+        if (start == std::string_view::npos || line.compare(start, 6, "usemtl") != 0)
             continue;
         const size_t nameStart = line.find_first_not_of(" \t", start + 6);
-        if (nameStart == std::string::npos)
+        if (nameStart == std::string_view::npos)
             continue;
         const size_t nameEnd = line.find_first_of(" \t\r\n", nameStart);
-        names.push_back(line.substr(nameStart, nameEnd - nameStart));
+        names.emplace_back(line.substr(nameStart, nameEnd - nameStart));
     }
     return names;
 }
@@ -123,6 +128,10 @@ Mesh toMesh(const ParsedObj &obj, const std::string &path, const std::string &de
                                       static_cast<float>(attrib.vertices[3 * i + 1]),
                                       static_cast<float>(attrib.vertices[3 * i + 2])});
 
+    size_t faceCount = 0;
+    for (const tinyobj::shape_t &shape : obj.shapes)
+        faceCount += shape.mesh.num_face_vertices.size();
+    mesh.polygons.reserve(faceCount);
     // Shapes come in file order and each holds its faces in file order.
     for (const tinyobj::shape_t &shape : obj.shapes) {
         const tinyobj::mesh_t &faces = shape.mesh;
@@ -132,6 +141,7 @@ Mesh toMesh(const ParsedObj &obj, const std::string &path, const std::string &de
             if (next + n > faces.indices.size())
                 fail(path, "has a face with more vertices than indices");
             Polygon polygon;
+            polygon.vertices.reserve(n);
             bool allUVs = true, allNormals = true;
             for (size_t k = 0; k < n; ++k) {
                 const tinyobj::index_t &index = faces.indices[next + k];
@@ -151,11 +161,13 @@ Mesh toMesh(const ParsedObj &obj, const std::string &path, const std::string &de
                 allNormals = allNormals && hasNormal;
                 if (hasUV) {
                     const size_t t = static_cast<size_t>(index.texcoord_index);
+                    polygon.uvs.reserve(n);
                     polygon.uvs.push_back({static_cast<float>(attrib.texcoords[2 * t]),
                                            static_cast<float>(attrib.texcoords[2 * t + 1])});
                 }
                 if (hasNormal) {
                     const size_t v = static_cast<size_t>(index.normal_index);
+                    polygon.normals.reserve(n);
                     polygon.normals.push_back({static_cast<float>(attrib.normals[3 * v]),
                                                static_cast<float>(attrib.normals[3 * v + 1]),
                                                static_cast<float>(attrib.normals[3 * v + 2])});
@@ -188,7 +200,8 @@ Mesh toMesh(const ParsedObj &obj, const std::string &path, const std::string &de
 } // namespace
 
 Mesh loadObjMesh(const std::string &path, const std::string &defaultSurface) {
-    return toMesh(parse(path), path, defaultSurface);
+    auto m = toMesh(parse(path), path, defaultSurface);
+    return m;
 }
 
 void loadObjDeformedPose(Mesh &mesh, const std::string &posedPath) {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "hostsim/render/camera.h"
-#include "hostsim/render/parallel.h"
 #include "hostsim/render/ray_scene.h"
 #include "hostsim/scene/vec_math.h"
 
@@ -64,36 +63,22 @@ bool cageRay(const LWShaderAccess &spot, const Vec3 &cagePoint, TexelRay &ray) {
     return true;
 }
 
-// The high mesh's smooth normal at every corner of its polygons, object
-// space, as its spot builders give them, found once and in parallel: a hit
-// then costs three look-ups instead of the neighbourhoods of three points.
-// The normal at a hit is what the builder's worldNormal gives there.
-class CornerNormals {
+// The high mesh's smooth normal at a hit, world space, unit, as its spot
+// builders would give a spot there (the polygon's face normal where the
+// corners cancel), from the corners' normals found once for the mesh: a hit
+// costs three look-ups instead of the neighbourhoods of three points.
+class HitNormals {
 public:
-    CornerNormals(const WorldMesh &mesh, int threads)
-        : mesh_(mesh), normalToWorld_(transposed(mesh.objectFromWorld)) {
-        const std::vector<Polygon> &polygons = mesh.object->mesh().polygons;
-        first_.resize(polygons.size() + 1, 0);
-        for (size_t p = 0; p < polygons.size(); ++p)
-            first_[p + 1] = first_[p] + polygons[p].vertices.size();
-        normals_.resize(first_.back());
-        parallelChunks(polygons.size(), 1024, threads, [&](size_t begin, size_t end) {
-            for (size_t p = begin; p != end; ++p) {
-                const SpotBuilder &builder = *mesh.builders[static_cast<size_t>(mesh.builderOf[p])];
-                for (size_t c = 0; c < polygons[p].vertices.size(); ++c)
-                    normals_[first_[p] + c] =
-                        builder.vertexNormal(static_cast<int>(p), static_cast<int>(c));
-            }
-        });
-    }
+    HitNormals(const WorldMesh &mesh, const CornerNormals &corners)
+        : mesh_(mesh), corners_(corners), normalToWorld_(transposed(mesh.objectFromWorld)) {}
 
-    // World space, unit; the polygon's face normal where the corners cancel.
     Vec3 at(const RayHit &hit) const {
         const FanTriangle &ft = mesh_.triangles[static_cast<size_t>(hit.triangle)];
         const size_t p = static_cast<size_t>(ft.polygon);
-        const Vec3 &n0 = normals_[first_[p]];
-        const Vec3 &n1 = normals_[first_[p] + static_cast<size_t>(ft.corner1)];
-        const Vec3 &n2 = normals_[first_[p] + static_cast<size_t>(ft.corner1) + 1];
+        const size_t corner1 = static_cast<size_t>(ft.corner1);
+        const Vec3 &n0 = corners_.at(p, 0);
+        const Vec3 &n1 = corners_.at(p, corner1);
+        const Vec3 &n2 = corners_.at(p, corner1 + 1);
         const double w0 = 1.0 - hit.u - hit.v;
         Vec3 sum;
         for (size_t k = 0; k < 3; ++k)
@@ -104,9 +89,8 @@ public:
 
 private:
     const WorldMesh &mesh_;
-    Mat3 normalToWorld_;        // normals follow the inverse transpose
-    std::vector<size_t> first_; // per polygon, its first corner; then the total
-    std::vector<Vec3> normals_;
+    const CornerNormals &corners_;
+    Mat3 normalToWorld_; // normals follow the inverse transpose
 };
 
 } // namespace
@@ -164,8 +148,8 @@ RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
     const int highMesh = target.meshOf(&high);
     if (highMesh < 0)
         throw std::runtime_error("object \"" + high.name + "\" has no polygons to project");
-    const CornerNormals highNormals(target.meshes()[static_cast<size_t>(highMesh)],
-                                    settings.threads);
+    const HitNormals highNormals(target.meshes()[static_cast<size_t>(highMesh)],
+                                 target.keepCornerNormals(highMesh, settings.threads));
 
     // The cage in the world, as the low object is placed.
     std::vector<Vec3> cageWorld;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "hostsim/render/corner_normals.h"
 #include "hostsim/render/spot_builder.h"
 
 #include "hostsim/scene/scene.h"
@@ -32,6 +33,7 @@ struct WorldMesh {
     std::vector<Vec3> faceNormals;    // per polygon, world space, unit (zero when degenerate)
     std::vector<Surface *> surfaces;  // per polygon, null when the tag names none
     std::vector<int> builderOf;       // per polygon, index into builders
+    std::unique_ptr<CornerNormals> cornerNormals;       // made on request: keepCornerNormals
     std::vector<std::unique_ptr<SpotBuilder>> builders; // one per surface of the object
     std::vector<const Surface *> builderSurfaces;       // the surface of each builder
     std::vector<FanTriangle> triangles;                 // Embree primitive index -> polygon
@@ -63,6 +65,11 @@ public:
 
     const std::vector<WorldMesh> &meshes() const { return meshes_; }
     int meshOf(const Object *object) const; // -1 when the object has no geometry here
+    // The smooth normal of every polygon corner of a mesh, made once (on
+    // `threads` workers) and from then on read by the mesh's spot builders.
+    // For a caller about to shade nearly every polygon many times over;
+    // call it before the mesh is shared among threads.
+    const CornerNormals &keepCornerNormals(int mesh, int threads);
     Scene &scene() const { return scene_; }
 
 private:

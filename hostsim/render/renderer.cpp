@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "hostsim/render/blank_image.h"
 #include "hostsim/render/camera.h"
 #include "hostsim/render/edge_padding.h"
 #include "hostsim/render/lighting.h"
@@ -266,8 +267,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
     // Most bakes shade every polygon many times over: its corners' smooth
     // normals are then summed once each, not once per texel.
     if (texels.size() >= 4 * mesh.polygons.size())
-        for (const auto &builder : wm.builders)
-            builder->keepVertexNormals();
+        rays.keepCornerNormals(meshIndex, settings.threads);
 
     // World size of one texel on each polygon: the square root of the
     // polygon's world area over its UV area.
@@ -297,7 +297,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
     RenderState state{&rays, scene.time};
     RenderSession session(scene, settings);
     session.newTime();
-    RenderImage image(size, size);
+    RenderImage image = blankImage(size, size, settings.threads);
     RangeTracker tracker;
     ProgressBar bar("bake", static_cast<long>(texels.size()), settings.progress);
     parallelChunks(texels.size(), 256, settings.threads, [&](size_t begin, size_t end) {

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "hostsim/render/corner_normals.h"
 #include "hostsim/render/parallel.h"
 #include "hostsim/scene/vec_math.h"
 
@@ -23,53 +24,62 @@ Vec3 deformedFaceNormal(const Mesh &mesh, const Polygon &polygon) {
 
 SpotBuilder::SpotBuilder(const Object &object, const Surface *surface, double time)
     : object_(object), surface_(surface), objectToWorld_(object.motion.objectToWorld()),
-      worldToObject_(object.motion.worldToObject()), position_(object.motion.positionAt(time)) {
+      worldToObject_(object.motion.worldToObject()), normalToWorld_(transposed(worldToObject_)),
+      position_(object.motion.positionAt(time)) {
     const double angle = surface && surface->smoothingAngle ? *surface->smoothingAngle : 0.0;
     // A little slack so that neighbours meant to be coplanar smooth even
     // when their float positions make the cosine fall just below 1.
     cosLimit_ = std::cos(angle) - 1e-9;
 
+    // Each point's polygons in order, each once, as one list cut into
+    // runs: counted first, then filled. A point out of range is refused
+    // before any position is read.
     const Mesh &mesh = object.mesh();
-    faceNormals_.reserve(mesh.polygons.size());
-    pointPolygons_.resize(mesh.basePositions.size());
-    for (size_t p = 0; p < mesh.polygons.size(); ++p) {
-        const Polygon &polygon = mesh.polygons[p];
-        faceNormals_.push_back(deformedFaceNormal(mesh, polygon));
-        for (int v : polygon.vertices) {
-            std::vector<int> &list = pointPolygons_.at(static_cast<size_t>(v));
-            if (list.empty() || list.back() != static_cast<int>(p))
-                list.push_back(static_cast<int>(p));
-        }
-    }
-}
-
-void SpotBuilder::keepVertexNormals() {
-    const Mesh &mesh = object_.mesh();
-    std::vector<size_t> starts(mesh.polygons.size() + 1, 0);
+    const size_t points = mesh.basePositions.size();
+    std::vector<int> last(points, -1);
+    pointStart_.assign(points + 1, 0);
     for (size_t p = 0; p < mesh.polygons.size(); ++p)
-        starts[p + 1] = starts[p] + mesh.polygons[p].vertices.size();
-    std::vector<Vec3> normals(starts.back());
-    parallelChunks(mesh.polygons.size(), 256, 0, [&](size_t p0, size_t p1) {
+        for (int v : mesh.polygons[p].vertices) {
+            if (v < 0 || static_cast<size_t>(v) >= points)
+                throw std::out_of_range("polygon " + std::to_string(p) + " uses point " +
+                                        std::to_string(v) + " of a mesh with " +
+                                        std::to_string(points));
+            if (last[static_cast<size_t>(v)] != static_cast<int>(p)) {
+                last[static_cast<size_t>(v)] = static_cast<int>(p);
+                ++pointStart_[static_cast<size_t>(v) + 1];
+            }
+        }
+    for (size_t i = 0; i < points; ++i)
+        pointStart_[i + 1] += pointStart_[i];
+    pointPolygons_.resize(pointStart_.back());
+    std::vector<size_t> next(pointStart_.begin(), pointStart_.end() - 1);
+    std::fill(last.begin(), last.end(), -1);
+    for (size_t p = 0; p < mesh.polygons.size(); ++p)
+        for (int v : mesh.polygons[p].vertices)
+            if (last[static_cast<size_t>(v)] != static_cast<int>(p)) {
+                last[static_cast<size_t>(v)] = static_cast<int>(p);
+                pointPolygons_[next[static_cast<size_t>(v)]++] = static_cast<int>(p);
+            }
+
+    faceNormals_.resize(mesh.polygons.size());
+    parallelChunks(mesh.polygons.size(), 1024, 0, [&](size_t p0, size_t p1) {
         for (size_t p = p0; p != p1; ++p)
-            for (size_t i = 0; i < mesh.polygons[p].vertices.size(); ++i)
-                normals[starts[p] + i] = vertexNormal(static_cast<int>(p), static_cast<int>(i));
+            faceNormals_[p] = deformedFaceNormal(mesh, mesh.polygons[p]);
     });
-    cornerStart_ = std::move(starts);
-    cornerNormals_ = std::move(normals);
 }
 
 Vec3 SpotBuilder::vertexNormal(int polygon, int vertex) const {
-    if (!cornerNormals_.empty()) {
-        const size_t p = static_cast<size_t>(polygon), i = static_cast<size_t>(vertex);
-        if (polygon >= 0 && p + 1 < cornerStart_.size() && vertex >= 0 &&
-            i < cornerStart_[p + 1] - cornerStart_[p])
-            return cornerNormals_[cornerStart_[p] + i];
-    }
+    if (corners_ && corners_->holds(this, polygon, vertex))
+        return corners_->at(static_cast<size_t>(polygon), static_cast<size_t>(vertex));
     const Polygon &poly = object_.mesh().polygons.at(static_cast<size_t>(polygon));
     const Vec3 &own = faceNormals_.at(static_cast<size_t>(polygon));
     const int point = poly.vertices.at(static_cast<size_t>(vertex));
     Vec3 sum = own;
-    for (int other : pointPolygons_.at(static_cast<size_t>(point))) {
+    const size_t at = static_cast<size_t>(point);
+    if (point < 0 || at + 1 >= pointStart_.size())
+        throw std::out_of_range("point " + std::to_string(point) + " out of range");
+    for (size_t k = pointStart_[at]; k != pointStart_[at + 1]; ++k) {
+        const int other = pointPolygons_[k];
         if (other == polygon)
             continue;
         const Vec3 &n = faceNormals_[static_cast<size_t>(other)];
@@ -109,10 +119,9 @@ LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
     }
     const Vec3 rel = mul(objectToWorld_, oPos);
     const Vec3 wPos{rel[0] + position_[0], rel[1] + position_[1], rel[2] + position_[2]};
-    // Normals follow the inverse transpose of the object-to-world transform.
-    const Mat3 normalToWorld = transposed(worldToObject_);
-    const Vec3 gNorm = unit(mul(normalToWorld, faceNormals_[static_cast<size_t>(request.polygon)]));
-    Vec3 wNorm = unit(mul(normalToWorld, oNorm));
+    const Vec3 gNorm =
+        unit(mul(normalToWorld_, faceNormals_[static_cast<size_t>(request.polygon)]));
+    Vec3 wNorm = unit(mul(normalToWorld_, oNorm));
     if (wNorm == Vec3{0, 0, 0})
         wNorm = gNorm;
 

@@ -38,6 +38,8 @@
 
 namespace hostsim {
 
+class CornerNormals;
+
 struct SpotRequest {
     int polygon = 0;                   // index in the object's mesh (layer 0)
     std::vector<double> vertexWeights; // one per vertex of the polygon, summing to 1
@@ -48,7 +50,8 @@ struct SpotRequest {
 
 class SpotBuilder {
 public:
-    // `surface` gives the smoothing angle and the base colours; it may be null.
+    // `surface` gives the smoothing angle and the base colours; it may be
+    // null. Throws std::out_of_range for a polygon with a point out of range.
     SpotBuilder(const Object &object, const Surface *surface, double time = 0.0);
 
     // Fills a zeroed record for the spot. Throws std::out_of_range for a
@@ -67,24 +70,24 @@ public:
     const Vec3 &faceNormal(int polygon) const { return faceNormals_.at(polygon); }
     // The host's smooth normal at a polygon's vertex, object space, unit.
     Vec3 vertexNormal(int polygon, int vertex) const;
-    // Works out the smooth normal of every polygon corner once, on every
-    // thread, for a caller about to shade nearly every polygon many times
-    // over (a bake): vertexNormal then reads them instead of summing the
-    // neighbours again, with the same values. Call it before the builder is
-    // shared among threads.
-    void keepVertexNormals();
+    // Makes vertexNormal read its own polygons' corners from a table of
+    // the object's mesh (made from this builder among others) instead of
+    // summing the neighbours again; the values are the same. Call it before
+    // the builder is shared among threads; the table must outlive its use.
+    void useCornerNormals(const CornerNormals *table) { corners_ = table; }
 
 private:
     const Object &object_;
     const Surface *surface_;
     double cosLimit_;
     Mat3 objectToWorld_, worldToObject_;
+    Mat3 normalToWorld_; // normals follow the inverse transpose of objectToWorld_
     Vec3 position_;
     std::vector<Vec3> faceNormals_;
-    std::vector<std::vector<int>> pointPolygons_; // point index -> polygons using it
-    // With keepVertexNormals: polygon p's corners at cornerNormals_[cornerStart_[p] + i].
-    std::vector<size_t> cornerStart_;
-    std::vector<Vec3> cornerNormals_;
+    // Point i's polygons, in order: pointPolygons_[pointStart_[i] .. pointStart_[i + 1]).
+    std::vector<size_t> pointStart_;
+    std::vector<int> pointPolygons_;
+    const CornerNormals *corners_ = nullptr;
 };
 
 } // namespace hostsim

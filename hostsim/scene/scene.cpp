@@ -4,7 +4,9 @@
 
 namespace hostsim {
 
-Mat3 identityMat3() { return {1, 0, 0, 0, 1, 0, 0, 0, 1}; }
+Mat3 identityMat3() {
+    return {1, 0, 0, 0, 1, 0, 0, 0, 1};
+}
 
 Mat3 mul(const Mat3 &a, const Mat3 &b) {
     Mat3 r{};
@@ -12,11 +14,6 @@ Mat3 mul(const Mat3 &a, const Mat3 &b) {
         for (int j = 0; j < 3; ++j)
             r[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
     return r;
-}
-
-Vec3 mul(const Mat3 &m, const Vec3 &v) {
-    return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
-            m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
 }
 
 Mat3 inverse(const Mat3 &m) {
@@ -46,14 +43,18 @@ Vec3 Motion::positionAt(double time) const {
             position[2] + velocity[2] * time};
 }
 
-Mat3 Motion::rotationMatrix() const { return rotationXYZ(rotation); }
+Mat3 Motion::rotationMatrix() const {
+    return rotationXYZ(rotation);
+}
 
 Mat3 Motion::objectToWorld() const {
     const Mat3 s = {scale[0], 0, 0, 0, scale[1], 0, 0, 0, scale[2]};
     return mul(rotationMatrix(), s);
 }
 
-Mat3 Motion::worldToObject() const { return inverse(objectToWorld()); }
+Mat3 Motion::worldToObject() const {
+    return inverse(objectToWorld());
+}
 
 bool Mesh::hasUVs() const {
     for (const Polygon &p : polygons)

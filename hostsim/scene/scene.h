@@ -24,7 +24,11 @@ using Mat3 = std::array<double, 9>; // row order, applied to column vectors
 
 Mat3 identityMat3();
 Mat3 mul(const Mat3 &a, const Mat3 &b);
-Vec3 mul(const Mat3 &m, const Vec3 &v);
+// Inline: the renderer applies it several times for every spot.
+inline Vec3 mul(const Mat3 &m, const Vec3 &v) {
+    return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+            m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+}
 Mat3 inverse(const Mat3 &m);
 Mat3 rotationXYZ(const Vec3 &degrees); // heading, pitch, bank applied as Y, X, Z
 

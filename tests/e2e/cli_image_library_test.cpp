@@ -1,5 +1,6 @@
-// The image module (ondle_imageio.so) is loaded only when an image must be
-// read or an animated preview or contact sheet made: with the module
+// The image module (ondle_imageio.so), and with it OpenImageIO, is loaded
+// only when an image must be read or an animated preview or contact sheet
+// made: `info` and a render that writes PNG load neither; with the module
 // missing, a render that reads no image still runs, and one that needs it
 // fails clearly before it writes anything.
 #include <gtest/gtest.h>
@@ -77,22 +78,25 @@ TEST(CliImageLibrary, OnlyCommandsThatNeedTheImageModuleLoadItAndThoseFailClearl
         writeText(dir / "data_only.json", saved.dump(2));
     }
     // With the module in its place: loaded by a render that reads an image,
-    // and not by one that reads none and writes PNG.
+    // and, with OpenImageIO, not by one that reads none and writes PNG.
     setenv("LD_DEBUG", "files", 1);
-    CommandResult r = runRender({"-q", "render", dir / "plain.json", "-o", dir / "p.png"}, dir);
+    CommandResult r = runRender({"info"}, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(loaded(r, "libOpenImageIO")) << r.err;
+    r = runRender({"-q", "render", dir / "plain.json", "-o", dir / "p.png"}, dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(loaded(r, "ondle_imageio.so")) << r.err;
+    EXPECT_FALSE(loaded(r, "libOpenImageIO")) << r.err;
     r = runRender({"-q", "render", dir / "mapped.json", "-o", dir / "p.png"}, dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(loaded(r, "ondle_imageio.so")) << r.err;
+    EXPECT_TRUE(loaded(r, "libOpenImageIO")) << r.err;
     unsetenv("LD_DEBUG");
 
     const std::string missing = dir / "no_such_folder/ondle_imageio.so";
     setenv("ONDLE_IMAGE_LIBRARY", missing.c_str(), 1);
 
     // Needing no image: as always, with the module missing.
-    r = runRender({"info"}, dir);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
     r = runRender({"-q", "render", dir / "plain.json", "-o", dir / "plain.png"}, dir);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir / "plain.png"));

@@ -100,8 +100,21 @@ TEST_F(ObjFiles, RefusesBadFilesNamingThem) {
         std::string text;
         const char *message;
     };
+    // Large files are checked in pieces on several threads; what they tell
+    // is what reading from the top finds first (a bad coordinate before any
+    // bad face), with the line counted from the top.
+    std::string many;
+    for (int i = 0; i < 40000; ++i)
+        many += "v 0.125 0.25 0.5\n";
     // Each finding names the line and the value as written.
     const std::vector<Case> cases = {
+        {"late_index.obj", many + "f 1 2 3\nf -1 -2 -40001\n",
+         "line 40002: face refers to vertex -40001, but only 40000 come before it"},
+        {"coordinate_before_faces.obj",
+         "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 0\n" + many + "v 1 2 zz\n",
+         "line 40005: vertex value \"zz\" is not a finite number"},
+        {"late_short_faces.obj", many + "f 1 2\nf 3\n",
+         "(2 of one or two, the first on line 40001)"},
         {"out_of_range.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n",
          "line 4: face refers to vertex 9, but the file has 3"},
         {"behind_start.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 -2 -99\n",

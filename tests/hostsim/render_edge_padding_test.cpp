@@ -8,45 +8,11 @@
 #include <cstring>
 
 #include "hostsim/render/edge_padding.h"
+#include "tests/support/plain_bake_steps.h"
 
 using namespace hostsim;
 
 namespace {
-
-// The plain form: every ring reads the whole image and writes a new one.
-void padInSecondImages(RenderImage &image, int passes) {
-    for (int pass = 0; pass < passes; ++pass) {
-        RenderImage next = image;
-        bool grew = false;
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x) {
-                if (image.at(x, y)[3] > 0.0f)
-                    continue;
-                float sum[3] = {0, 0, 0};
-                int n = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = x + dx, ny = y + dy;
-                        if ((dx || dy) && nx >= 0 && ny >= 0 && nx < image.width &&
-                            ny < image.height && image.at(nx, ny)[3] > 0.0f) {
-                            for (int c = 0; c < 3; ++c)
-                                sum[c] += image.at(nx, ny)[c];
-                            ++n;
-                        }
-                    }
-                if (!n)
-                    continue;
-                float *o = next.at(x, y);
-                for (int c = 0; c < 3; ++c)
-                    o[c] = sum[c] / static_cast<float>(n);
-                o[3] = 1.0f;
-                grew = true;
-            }
-        image = next;
-        if (!grew)
-            break;
-    }
-}
 
 // Colours that do not sum exactly in float, so that any other order of the
 // neighbours shows.
@@ -91,7 +57,7 @@ TEST(RenderEdgePadding, RingsAreThoseOfSecondImagesBitForBit) {
                     p[3] = 1.0f;
                 }
         RenderImage expected = start;
-        padInSecondImages(expected, c.passes);
+        plainbake::padInSecondImages(expected, c.passes);
         for (int threads : {1, 5}) {
             SCOPED_TRACE(threads);
             RenderImage padded = start;

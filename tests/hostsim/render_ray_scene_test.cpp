@@ -14,6 +14,7 @@
 #include "hostsim/render/ray_scene.h"
 #include "hostsim/scene/mesh_builders.h"
 #include "hostsim/scene/vec_math.h"
+#include "tests/support/plain_bake_steps.h"
 
 using namespace hostsim;
 
@@ -208,65 +209,6 @@ TEST(RenderRayScene, RaysThroughSharedEdgesAndCornersAlwaysHit) {
     EXPECT_EQ(misses, 0) << "of " << rayCount << " rays through shared edges and corners";
 }
 
-namespace {
-
-// The layout as one pass over the polygons' fan triangles makes it: a texel
-// joins the list when a triangle first covers its centre, and a later
-// triangle over it takes it over where it stands.
-std::vector<UVTexel> rasterizeInOnePass(const Mesh &mesh, int size) {
-    std::vector<int> owner(static_cast<size_t>(size * size), -1);
-    std::vector<UVTexel> texels;
-    for (size_t p = 0; p < mesh.polygons.size(); ++p) {
-        const Polygon &poly = mesh.polygons[p];
-        const size_t k = poly.vertices.size();
-        if (k < 3 || poly.uvs.size() != k)
-            continue;
-        for (size_t i = 1; i + 1 < k; ++i) {
-            const size_t corner[3] = {0, i, i + 1};
-            double tx[3], ty[3];
-            for (int c = 0; c < 3; ++c) {
-                tx[c] = static_cast<double>(poly.uvs[corner[c]][0]) * size;
-                ty[c] = (1.0 - static_cast<double>(poly.uvs[corner[c]][1])) * size;
-            }
-            const double area =
-                (tx[1] - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (ty[1] - ty[0]);
-            if (std::fabs(area) < 1e-12)
-                continue;
-            const int x0 =
-                std::max(0, static_cast<int>(std::floor(std::min({tx[0], tx[1], tx[2]}))));
-            const int x1 =
-                std::min(size - 1, static_cast<int>(std::ceil(std::max({tx[0], tx[1], tx[2]}))));
-            const int y0 =
-                std::max(0, static_cast<int>(std::floor(std::min({ty[0], ty[1], ty[2]}))));
-            const int y1 =
-                std::min(size - 1, static_cast<int>(std::ceil(std::max({ty[0], ty[1], ty[2]}))));
-            for (int y = y0; y <= y1; ++y)
-                for (int x = x0; x <= x1; ++x) {
-                    const double cx = x + 0.5, cy = y + 0.5;
-                    const double b1 =
-                        ((cx - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (cy - ty[0])) / area;
-                    const double b2 =
-                        ((tx[1] - tx[0]) * (cy - ty[0]) - (cx - tx[0]) * (ty[1] - ty[0])) / area;
-                    const double b0 = 1.0 - b1 - b2;
-                    if (b0 < -1e-9 || b1 < -1e-9 || b2 < -1e-9)
-                        continue;
-                    const UVTexel texel{x,  y, static_cast<int>(p), static_cast<int>(i) - 1, b0,
-                                        b1, b2};
-                    int &slot = owner[static_cast<size_t>(y * size + x)];
-                    if (slot >= 0) {
-                        texels[static_cast<size_t>(slot)] = texel;
-                    } else {
-                        slot = static_cast<int>(texels.size());
-                        texels.push_back(texel);
-                    }
-                }
-        }
-    }
-    return texels;
-}
-
-} // namespace
-
 // The layout is made on many threads, band by band; it must be the list a
 // single pass makes, texel for texel and bit for bit, in the same order
 // (which decides what a shader with a shared random sequence sees first):
@@ -292,7 +234,7 @@ TEST(RenderUVLayout, ManyThreadsMakeTheListOfOnePassInItsOrder) {
     ASSERT_GT(mesh.polygons.size(), sphere);
     for (int size : {1, 7, 64, 333}) {
         SCOPED_TRACE(size);
-        const std::vector<UVTexel> expected = rasterizeInOnePass(mesh, size);
+        const std::vector<UVTexel> expected = plainbake::rasterizeInOnePass(mesh, size);
         const std::vector<UVTexel> texels = rasterizeUVLayout(mesh, size);
         ASSERT_EQ(texels.size(), expected.size());
         EXPECT_GT(expected.size(), static_cast<size_t>(size * size) / 4);

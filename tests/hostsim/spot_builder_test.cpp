@@ -1,10 +1,15 @@
 // The shader access record the stand-in host builds for a spot: positions,
-// its own smooth normals, the points around the spot and the transforms.
+// its own smooth normals (summed, or read from the mesh's corner table), the
+// points around the spot and the transforms.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
+#include "hostsim/render/corner_normals.h"
 #include "hostsim/render/spot_builder.h"
 
 using hostsim::Vec3;
@@ -145,4 +150,40 @@ TEST(SpotBuilder, RejectsSpotsItCannotPlace) {
     EXPECT_THROW(hostsim::SpotBuilder::fanWeights(4, 2, 0.1, 0.1), std::out_of_range);
     EXPECT_EQ(hostsim::SpotBuilder::fanWeights(5, 2, 0.25, 0.5),
               (std::vector<double>{0.25, 0, 0, 0.25, 0.5}));
+}
+
+// A bake reads the corners' normals from one table of the mesh, made from
+// the builders of all its surfaces: every spot a builder makes on its own
+// polygons is the record it makes by summing, to the bit, and a builder
+// asked about another surface's polygon still sums at its own angle.
+TEST(SpotBuilder, TheMeshsCornerTableGivesTheRecordsOfSumming) {
+    hostsim::Scene scene;
+    hostsim::Object &o = scene.addObject("fold");
+    makeFold(o, 50);
+    hostsim::Surface &smooth = scene.addSurface("Smooth", "fold");
+    hostsim::Surface &flat = scene.addSurface("Flat", "fold");
+    smooth.smoothingAngle = 1.1;
+    flat.smoothingAngle = 0.5;
+    std::vector<std::unique_ptr<hostsim::SpotBuilder>> builders;
+    builders.push_back(std::make_unique<hostsim::SpotBuilder>(o, &smooth));
+    builders.push_back(std::make_unique<hostsim::SpotBuilder>(o, &flat));
+    const std::vector<int> builderOf = {0, 1};
+    const hostsim::SpotBuilder summing0(o, &smooth), summing1(o, &flat);
+    const hostsim::SpotBuilder *summing[2] = {&summing0, &summing1};
+
+    const hostsim::CornerNormals table(o.mesh(), builders, builderOf, 3);
+    for (const auto &b : builders)
+        b->useCornerNormals(&table);
+    for (int p = 0; p < 2; ++p)
+        for (const std::vector<double> &w :
+             {std::vector<double>{0, 0.5, 0.5, 0}, std::vector<double>{0.1, 0.2, 0.3, 0.4}}) {
+            const LWShaderAccess read = builders[static_cast<size_t>(p)]->build({p, w});
+            const LWShaderAccess summed = summing[p]->build({p, w});
+            EXPECT_EQ(std::memcmp(&read, &summed, sizeof read), 0) << "polygon " << p;
+        }
+    // Corner 3 of polygon 1 lies on the fold: smooth at 1.1 rad, flat at 0.5.
+    const Vec3 own = builders[0]->vertexNormal(1, 3);
+    const Vec3 sums = summing0.vertexNormal(1, 3);
+    EXPECT_EQ(own, sums);
+    EXPECT_NE(table.at(1, 3), sums);
 }
