@@ -75,8 +75,12 @@ public:
         } while (size != 0);
     }
 
+    // The deflated bytes, in a buffer of their own size: a band's output
+    // waits for the file with all the others, and the room it was given is
+    // about the size of its raw rows.
     std::vector<unsigned char> take() {
         out_.resize(used_);
+        out_.shrink_to_fit();
         return std::move(out_);
     }
 
