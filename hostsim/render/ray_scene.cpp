@@ -11,6 +11,7 @@
 #include <oneapi/tbb/task_arena.h>
 #endif
 
+#include "hostsim/render/parallel.h"
 #include "hostsim/render/thread_limit.h"
 #include "hostsim/scene/vec_math.h"
 
@@ -119,13 +120,16 @@ void RayScene::build() {
                 wm.builderSurfaces.push_back(surface);
             }
             wm.builderOf[p] = static_cast<int>(b);
-            wm.faceNormals[p] = polygonNormal(wm.worldPositions, poly.vertices);
             if (poly.vertices.size() < 3)
                 continue; // points and lines are not rendered
             wm.firstTriangle[p] = static_cast<int>(wm.triangles.size());
             for (size_t k = 1; k + 1 < poly.vertices.size(); ++k)
                 wm.triangles.push_back({static_cast<int>(p), static_cast<int>(k)});
         }
+        parallelChunks(mesh.polygons.size(), 1024, 0, [&](size_t p0, size_t p1) {
+            for (size_t p = p0; p != p1; ++p)
+                wm.faceNormals[p] = polygonNormal(wm.worldPositions, mesh.polygons[p].vertices);
+        });
         if (wm.triangles.empty())
             continue;
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "hostsim/render/corner_normals.h"
+#include "hostsim/render/parallel.h"
 #include "hostsim/scene/vec_math.h"
 
 namespace hostsim {
@@ -30,18 +31,41 @@ SpotBuilder::SpotBuilder(const Object &object, const Surface *surface, double ti
     // when their float positions make the cosine fall just below 1.
     cosLimit_ = std::cos(angle) - 1e-9;
 
+    // Each point's polygons in order, each once, as one list cut into
+    // runs: counted first, then filled. A point out of range is refused
+    // before any position is read.
     const Mesh &mesh = object.mesh();
-    faceNormals_.reserve(mesh.polygons.size());
-    pointPolygons_.resize(mesh.basePositions.size());
-    for (size_t p = 0; p < mesh.polygons.size(); ++p) {
-        const Polygon &polygon = mesh.polygons[p];
-        faceNormals_.push_back(deformedFaceNormal(mesh, polygon));
-        for (int v : polygon.vertices) {
-            std::vector<int> &list = pointPolygons_.at(static_cast<size_t>(v));
-            if (list.empty() || list.back() != static_cast<int>(p))
-                list.push_back(static_cast<int>(p));
+    const size_t points = mesh.basePositions.size();
+    std::vector<int> last(points, -1);
+    pointStart_.assign(points + 1, 0);
+    for (size_t p = 0; p < mesh.polygons.size(); ++p)
+        for (int v : mesh.polygons[p].vertices) {
+            if (v < 0 || static_cast<size_t>(v) >= points)
+                throw std::out_of_range("polygon " + std::to_string(p) + " uses point " +
+                                        std::to_string(v) + " of a mesh with " +
+                                        std::to_string(points));
+            if (last[static_cast<size_t>(v)] != static_cast<int>(p)) {
+                last[static_cast<size_t>(v)] = static_cast<int>(p);
+                ++pointStart_[static_cast<size_t>(v) + 1];
+            }
         }
-    }
+    for (size_t i = 0; i < points; ++i)
+        pointStart_[i + 1] += pointStart_[i];
+    pointPolygons_.resize(pointStart_.back());
+    std::vector<size_t> next(pointStart_.begin(), pointStart_.end() - 1);
+    std::fill(last.begin(), last.end(), -1);
+    for (size_t p = 0; p < mesh.polygons.size(); ++p)
+        for (int v : mesh.polygons[p].vertices)
+            if (last[static_cast<size_t>(v)] != static_cast<int>(p)) {
+                last[static_cast<size_t>(v)] = static_cast<int>(p);
+                pointPolygons_[next[static_cast<size_t>(v)]++] = static_cast<int>(p);
+            }
+
+    faceNormals_.resize(mesh.polygons.size());
+    parallelChunks(mesh.polygons.size(), 1024, 0, [&](size_t p0, size_t p1) {
+        for (size_t p = p0; p != p1; ++p)
+            faceNormals_[p] = deformedFaceNormal(mesh, mesh.polygons[p]);
+    });
 }
 
 Vec3 SpotBuilder::vertexNormal(int polygon, int vertex) const {
@@ -51,7 +75,11 @@ Vec3 SpotBuilder::vertexNormal(int polygon, int vertex) const {
     const Vec3 &own = faceNormals_.at(static_cast<size_t>(polygon));
     const int point = poly.vertices.at(static_cast<size_t>(vertex));
     Vec3 sum = own;
-    for (int other : pointPolygons_.at(static_cast<size_t>(point))) {
+    const size_t at = static_cast<size_t>(point);
+    if (point < 0 || at + 1 >= pointStart_.size())
+        throw std::out_of_range("point " + std::to_string(point) + " out of range");
+    for (size_t k = pointStart_[at]; k != pointStart_[at + 1]; ++k) {
+        const int other = pointPolygons_[k];
         if (other == polygon)
             continue;
         const Vec3 &n = faceNormals_[static_cast<size_t>(other)];

@@ -50,7 +50,8 @@ struct SpotRequest {
 
 class SpotBuilder {
 public:
-    // `surface` gives the smoothing angle and the base colours; it may be null.
+    // `surface` gives the smoothing angle and the base colours; it may be
+    // null. Throws std::out_of_range for a polygon with a point out of range.
     SpotBuilder(const Object &object, const Surface *surface, double time = 0.0);
 
     // Fills a zeroed record for the spot. Throws std::out_of_range for a
@@ -83,7 +84,9 @@ private:
     Mat3 normalToWorld_; // normals follow the inverse transpose of objectToWorld_
     Vec3 position_;
     std::vector<Vec3> faceNormals_;
-    std::vector<std::vector<int>> pointPolygons_; // point index -> polygons using it
+    // Point i's polygons, in order: pointPolygons_[pointStart_[i] .. pointStart_[i + 1]).
+    std::vector<size_t> pointStart_;
+    std::vector<int> pointPolygons_;
     const CornerNormals *corners_ = nullptr;
 };
 

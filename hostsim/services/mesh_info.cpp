@@ -33,17 +33,20 @@ struct RecordHead {
 static_assert(std::is_standard_layout<RecordHead>::value, "the head is reached from the table");
 static_assert(offsetof(RecordHead, info) == 0, "the table leads the head");
 
+// The fields that every request sets or checks come first, in the head's
+// last cache line; the placement, which only a mesh info over the mesh
+// itself reads, comes last.
 struct alignas(64) MeshInfoRecord {
     RecordHead head{};
+    // Set when the render's frozen mesh still describes the mesh: the
+    // polygons' vertices and the placed deformed pose are read from it.
+    std::shared_ptr<const FrozenMesh> view;
     const Mesh *mesh = nullptr;
+    const VertexMap *selected = nullptr;
     bool frozen = false;
     bool placed = false; // deformed positions go through objectToWorld and position
     Mat3 objectToWorld = identityMat3();
     Vec3 position{0, 0, 0};
-    const VertexMap *selected = nullptr;
-    // Set when the render's frozen mesh still describes the mesh: the
-    // polygons' vertices and the placed deformed pose are read from it.
-    std::shared_ptr<const FrozenMesh> view;
 };
 
 MeshInfoRecord &recordOf(LWMeshInfoID id) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -37,22 +38,36 @@ bool sameBits(const Pos &a, const Pos &b) {
     return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
+// Handle values that no mesh hands out, beside null and one past the end:
+// all bits set, the sign bit of the index, and a high word over a valid index.
+const std::uintptr_t kForeignHandles[] = {~std::uintptr_t{0}, std::uintptr_t{1} << 31,
+                                          (std::uintptr_t{1} << 31) + 2,
+                                          (std::uintptr_t{7} << 32) + 3};
+
 // Every polygon and point answer of the two mesh infos, foreign handles
 // included, must agree to the bit.
 void expectSameAnswers(LWMeshInfoID expected, LWMeshInfoID actual, int points, int polygons) {
-    for (int i = -1; i <= polygons; ++i) {
-        const LWPolID polygon = i < 0 ? nullptr : polygonHandle(i);
+    std::vector<LWPolID> polygonIDs{nullptr};
+    for (int i = 0; i <= polygons; ++i)
+        polygonIDs.push_back(polygonHandle(i));
+    for (std::uintptr_t bits : kForeignHandles)
+        polygonIDs.push_back(reinterpret_cast<LWPolID>(bits));
+    for (LWPolID polygon : polygonIDs) {
         const int size = expected->polSize(expected, polygon);
-        ASSERT_EQ(actual->polSize(actual, polygon), size) << "polygon " << i;
-        for (int v = -1; v <= size; ++v)
+        ASSERT_EQ(actual->polSize(actual, polygon), size) << "polygon " << polygon;
+        for (int v : {-1, 0, 1, size - 1, size, 1 << 30})
             EXPECT_EQ(actual->polVertex(actual, polygon, v),
                       expected->polVertex(expected, polygon, v))
-                << "polygon " << i << " vertex " << v;
+                << "polygon " << polygon << " vertex " << v;
     }
-    for (int i = -1; i <= points; ++i) {
-        const LWPntID point = i < 0 ? nullptr : pointHandle(i);
-        EXPECT_TRUE(sameBits(other(actual, point), other(expected, point))) << "point " << i;
-        EXPECT_TRUE(sameBits(base(actual, point), base(expected, point))) << "point " << i;
+    std::vector<LWPntID> pointIDs{nullptr};
+    for (int i = 0; i <= points; ++i)
+        pointIDs.push_back(pointHandle(i));
+    for (std::uintptr_t bits : kForeignHandles)
+        pointIDs.push_back(reinterpret_cast<LWPntID>(bits));
+    for (LWPntID point : pointIDs) {
+        EXPECT_TRUE(sameBits(other(actual, point), other(expected, point))) << "point " << point;
+        EXPECT_TRUE(sameBits(base(actual, point), base(expected, point))) << "point " << point;
     }
 }
 
