@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <limits>
 #include <new>
+#include <optional>
 #include <type_traits>
 
 #include "hostsim/io/image_library.h"
 #include "hostsim/io/input_file.h"
+#include "hostsim/io/png_decoder.h"
 #include "hostsim/scene/memory_size.h"
 
 namespace hostsim {
@@ -188,10 +190,97 @@ bool readSamples(OpenImage &file, int channels, std::vector<T> &samples, size_t 
                                             ImageLibraryWords::take, &words));
 }
 
+// Why a file whose header says this is refused before any decoding, or
+// nothing: the file's header is not to be trusted blindly.
+std::optional<std::string> refusedHeader(const OndleImageHeader &header, std::uint64_t fileSize,
+                                         std::uint64_t maxBytes, bool *tooLarge) {
+    const int w = header.width, h = header.height;
+    // Refuse sizes whose pixel buffer would be absurd for a texture. Only the
+    // first four channels are read (colour and alpha).
+    const long long maxPixels = 1LL << 26;
+    if (w <= 0 || h <= 0 || header.channels <= 0 || static_cast<long long>(w) * h > maxPixels)
+        return "claims " + std::to_string(w) + " x " + std::to_string(h) +
+               " pixels, more than an image may have (2^26 pixels)";
+    if (header.isPng && !pngCouldHold(fileSize, w, h))
+        return "claims " + std::to_string(w) + " x " + std::to_string(h) +
+               " pixels, more than its " + std::to_string(fileSize) + " bytes can hold";
+    const int n = header.channels < 4 ? header.channels : 4;
+    // Kept at the file's depth when it has 8 or 16 bits per sample.
+    const std::uint64_t sampleSize = header.sampleType == ONDLE_SAMPLES_UINT8    ? 1
+                                     : header.sampleType == ONDLE_SAMPLES_UINT16 ? 2
+                                                                                 : sizeof(float);
+    const std::uint64_t bytes = pixelBytes(w, h, static_cast<std::uint64_t>(n) * sampleSize);
+    if (bytes > maxBytes) {
+        if (tooLarge)
+            *tooLarge = true;
+        return "needs " + formatBytes(bytes) + " for " + std::to_string(w) + " x " +
+               std::to_string(h) + " pixels of " + std::to_string(n) + " channels, more than the " +
+               formatBytes(maxBytes) + " left for images";
+    }
+    return std::nullopt;
+}
+
+// Hands the decoded samples of `n` channels to the image.
+void keep(Image &out, const OndleImageHeader &header, int n, const std::string &filename,
+          Image &image) {
+    int alphaChannel = header.alphaChannel;
+    if (alphaChannel < 0 || alphaChannel >= n || (n >= 3 && alphaChannel < 3))
+        alphaChannel = n == 2 ? 1 : (n == 4 ? 3 : -1);
+    image.width = header.width;
+    image.height = header.height;
+    image.color = n >= 3;
+    image.channels = n;
+    image.rgbaChannel = n >= 3 ? std::array<int, 4>{0, 1, 2, alphaChannel}
+                               : std::array<int, 4>{0, 0, 0, alphaChannel};
+    image.pixels = std::move(out.pixels);
+    image.pixels8 = std::move(out.pixels8);
+    image.pixels16 = std::move(out.pixels16);
+    image.filename = filename;
+    image.name = imageNameForFile(filename);
+}
+
+enum class HostRead { Read, Refused, LeftToLibrary };
+
+// The host's own reading of a PNG. LeftToLibrary for a file it does not
+// take (another format or kind) or finds damaged: the module then reads it
+// again from the start, so that what the user is told stays the module's.
+HostRead readWithHost(const std::string &filename, std::uint64_t fileSize, Image &image,
+                      std::uint64_t maxBytes, std::string *why, bool *tooLarge) {
+    PngDecoder png;
+    if (!png.open(filename))
+        return HostRead::LeftToLibrary;
+    const PngHeader &p = png.header();
+    OndleImageHeader header{};
+    header.width = p.width;
+    header.height = p.height;
+    header.channels = p.channels;
+    header.sampleType = p.bitsPerSample == 16 ? ONDLE_SAMPLES_UINT16 : ONDLE_SAMPLES_UINT8;
+    header.alphaChannel = p.alphaChannel;
+    header.isPng = 1;
+    if (const auto refused = refusedHeader(header, fileSize, maxBytes, tooLarge)) {
+        refuse(why, *refused);
+        return HostRead::Refused;
+    }
+    Image out;
+    const size_t count = static_cast<size_t>(p.width) * p.height * p.channels;
+    bool read = false;
+    if (p.bitsPerSample == 16) {
+        out.pixels16.resize(count);
+        read = png.decode(out.pixels16.data());
+    } else {
+        out.pixels8.resize(count);
+        read = png.decode(out.pixels8.data());
+    }
+    if (!read)
+        return HostRead::LeftToLibrary;
+    keep(out, header, p.channels, filename, image);
+    return HostRead::Read;
+}
+
 } // namespace
 
 bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxBytes,
-                   std::string *why, bool *tooLarge) {
+                   std::string *why, bool *tooLarge, ImageReaders readers) {
     if (tooLarge)
         *tooLarge = false;
     if (filename.empty())
@@ -203,40 +292,23 @@ bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxB
     struct stat st {};
     if (stat(filename.c_str(), &st) != 0)
         return refuse(why, "cannot be opened");
+    const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+    if (readers == ImageReaders::HostFirst) {
+        const HostRead host = readWithHost(filename, fileSize, image, maxBytes, why, tooLarge);
+        if (host != HostRead::LeftToLibrary)
+            return host == HostRead::Read;
+    }
     OpenImage file{imageLibrary()};
     OndleImageHeader header{};
     ImageLibraryWords words;
     if (!succeeded(file.library.openImage(filename.c_str(), &file.reader, &header,
                                           ImageLibraryWords::take, &words)))
         return refuse(why, withDetail("is not an image that can be read", words.text));
-    const int w = header.width, h = header.height;
-    // Refuse sizes whose pixel buffer would be absurd for a texture; the
-    // file's header is not to be trusted blindly. Only the first four
-    // channels are read (colour and alpha).
-    const long long maxPixels = 1LL << 26;
-    if (w <= 0 || h <= 0 || header.channels <= 0 || static_cast<long long>(w) * h > maxPixels)
-        return refuse(why, "claims " + std::to_string(w) + " x " + std::to_string(h) +
-                               " pixels, more than an image may have (2^26 pixels)");
-    if (header.isPng && !pngCouldHold(static_cast<std::uint64_t>(st.st_size), w, h))
-        return refuse(why, "claims " + std::to_string(w) + " x " + std::to_string(h) +
-                               " pixels, more than its " + std::to_string(st.st_size) +
-                               " bytes can hold");
+    if (const auto refused = refusedHeader(header, fileSize, maxBytes, tooLarge))
+        return refuse(why, *refused);
     const int n = header.channels < 4 ? header.channels : 4;
-    // Kept at the file's depth when it has 8 or 16 bits per sample.
-    const std::uint64_t sampleSize = header.sampleType == ONDLE_SAMPLES_UINT8    ? 1
-                                     : header.sampleType == ONDLE_SAMPLES_UINT16 ? 2
-                                                                                 : sizeof(float);
-    const std::uint64_t bytes = pixelBytes(w, h, static_cast<std::uint64_t>(n) * sampleSize);
-    if (bytes > maxBytes) {
-        if (tooLarge)
-            *tooLarge = true;
-        return refuse(why, "needs " + formatBytes(bytes) + " for " + std::to_string(w) + " x " +
-                               std::to_string(h) + " pixels of " + std::to_string(n) +
-                               " channels, more than the " + formatBytes(maxBytes) +
-                               " left for images");
-    }
     Image out;
-    const size_t count = static_cast<size_t>(w) * h * n;
+    const size_t count = static_cast<size_t>(header.width) * header.height * n;
     bool read = false;
     if (header.sampleType == ONDLE_SAMPLES_UINT8)
         read = readSamples(file, n, out.pixels8, count, words);
@@ -246,20 +318,7 @@ bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxB
         read = readSamples(file, n, out.pixels, count, words);
     if (!read)
         return refuse(why, withDetail("cannot be decoded", words.text));
-    int alphaChannel = header.alphaChannel;
-    if (alphaChannel < 0 || alphaChannel >= n || (n >= 3 && alphaChannel < 3))
-        alphaChannel = n == 2 ? 1 : (n == 4 ? 3 : -1);
-    image.width = w;
-    image.height = h;
-    image.color = n >= 3;
-    image.channels = n;
-    image.rgbaChannel = n >= 3 ? std::array<int, 4>{0, 1, 2, alphaChannel}
-                               : std::array<int, 4>{0, 0, 0, alphaChannel};
-    image.pixels = std::move(out.pixels);
-    image.pixels8 = std::move(out.pixels8);
-    image.pixels16 = std::move(out.pixels16);
-    image.filename = filename;
-    image.name = imageNameForFile(filename);
+    keep(out, header, n, filename, image);
     return true;
 }
 

@@ -77,18 +77,23 @@ struct Mesh {
 };
 
 // Handles of points and polygons inside one mesh: index + 1, so that null
-// stays free for "no point".
+// stays free for "no point". An index is read from the handle's low 32 bits
+// minus one, taken in unsigned arithmetic: any handle value gives an index
+// (null gives -1), which the readers then check against the mesh.
 inline LWPntID pointHandle(int index) {
     return reinterpret_cast<LWPntID>(static_cast<std::uintptr_t>(index) + 1);
 }
+inline int indexOfHandle(std::uintptr_t handle) {
+    return static_cast<int>(static_cast<std::uint32_t>(handle) - 1u);
+}
 inline int pointIndex(LWPntID id) {
-    return static_cast<int>(reinterpret_cast<std::uintptr_t>(id)) - 1;
+    return indexOfHandle(reinterpret_cast<std::uintptr_t>(id));
 }
 inline LWPolID polygonHandle(int index) {
     return reinterpret_cast<LWPolID>(static_cast<std::uintptr_t>(index) + 1);
 }
 inline int polygonIndex(LWPolID id) {
-    return static_cast<int>(reinterpret_cast<std::uintptr_t>(id)) - 1;
+    return indexOfHandle(reinterpret_cast<std::uintptr_t>(id));
 }
 
 // ---- Items --------------------------------------------------------------
