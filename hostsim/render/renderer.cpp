@@ -305,6 +305,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
         // One request per chunk, so that its weight list is allocated once
         // and not once per texel on every thread at the same time.
         SpotRequest request;
+        request.fromRay = false; // the baking camera's ray is set below
         for (size_t i = begin; i != end; ++i) {
             const UVTexel t = texels.texel(i);
             request.polygon = t.polygon;

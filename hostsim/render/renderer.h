@@ -113,8 +113,8 @@ struct UVTexel;
 constexpr int kMaxBakeSize = 16384;
 
 // Changes a bake's spot before it is shaded: it receives the texel and the
-// record built on the texel's polygon. Called from several threads at once,
-// once per texel.
+// record built on the texel's polygon (whose ray the baking camera sets
+// after it). Called from several threads at once, once per texel.
 using BakeSpotHook = std::function<void(const UVTexel &texel, LWShaderAccess &access)>;
 
 // Shades every texel of the object's UV layout as a spot on its polygon (in

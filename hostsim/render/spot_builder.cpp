@@ -62,9 +62,12 @@ SpotBuilder::SpotBuilder(const Object &object, const Surface *surface, double ti
             }
 
     faceNormals_.resize(mesh.polygons.size());
+    worldFaceNormals_.resize(mesh.polygons.size());
     parallelChunks(mesh.polygons.size(), 1024, 0, [&](size_t p0, size_t p1) {
-        for (size_t p = p0; p != p1; ++p)
+        for (size_t p = p0; p != p1; ++p) {
             faceNormals_[p] = deformedFaceNormal(mesh, mesh.polygons[p]);
+            worldFaceNormals_[p] = unit(mul(normalToWorld_, faceNormals_[p]));
+        }
     });
 }
 
@@ -119,8 +122,7 @@ LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
     }
     const Vec3 rel = mul(objectToWorld_, oPos);
     const Vec3 wPos{rel[0] + position_[0], rel[1] + position_[1], rel[2] + position_[2]};
-    const Vec3 gNorm =
-        unit(mul(normalToWorld_, faceNormals_[static_cast<size_t>(request.polygon)]));
+    const Vec3 &gNorm = worldFaceNormals_[static_cast<size_t>(request.polygon)];
     Vec3 wNorm = unit(mul(normalToWorld_, oNorm));
     if (wNorm == Vec3{0, 0, 0})
         wNorm = gNorm;
@@ -133,11 +135,13 @@ LWShaderAccess SpotBuilder::build(const SpotRequest &request) const {
     std::memcpy(a.oXfrm, worldToObject_.data(), sizeof a.oXfrm);
     std::memcpy(a.wXfrm, objectToWorld_.data(), sizeof a.wXfrm);
 
-    store(request.raySource, a.raySource);
-    const Vec3 ray{wPos[0] - request.raySource[0], wPos[1] - request.raySource[1],
-                   wPos[2] - request.raySource[2]};
-    a.rayLength = std::sqrt(dot(ray, ray));
-    a.cosine = -dot(unit(ray), wNorm);
+    if (request.fromRay) {
+        store(request.raySource, a.raySource);
+        const Vec3 ray{wPos[0] - request.raySource[0], wPos[1] - request.raySource[1],
+                       wPos[2] - request.raySource[2]};
+        a.rayLength = std::sqrt(dot(ray, ray));
+        a.cosine = -dot(unit(ray), wNorm);
+    }
     a.spotSize = request.spotSize;
 
     // Up to four points around the spot: all of a triangle's or a quad's,

@@ -46,6 +46,9 @@ struct SpotRequest {
     Vec3 raySource{0, 0, 0};           // world space
     double spotSize = 0.001;
     int sx = 0, sy = 0;
+    // false: raySource, rayLength and cosine are left at zero, for a caller
+    // that sets them itself (a bake's camera), which spares their arithmetic.
+    bool fromRay = true;
 };
 
 class SpotBuilder {
@@ -84,6 +87,7 @@ private:
     Mat3 normalToWorld_; // normals follow the inverse transpose of objectToWorld_
     Vec3 position_;
     std::vector<Vec3> faceNormals_;
+    std::vector<Vec3> worldFaceNormals_; // gNorm of each polygon's spots
     // Point i's polygons, in order: pointPolygons_[pointStart_[i] .. pointStart_[i + 1]).
     std::vector<size_t> pointStart_;
     std::vector<int> pointPolygons_;

@@ -104,6 +104,18 @@ TEST(SpotBuilder, PlacesTheSpotInWorldSpaceWithBothTransforms) {
     EXPECT_FLOAT_EQ(a.vertsWPos[1][0], 12.0f);
     EXPECT_FLOAT_EQ(a.vertsWPos[1][1], 2.0f);
     EXPECT_FLOAT_EQ(a.vertsWPos[1][2], -1.0f);
+
+    // A caller that sets the ray itself (a bake) gets the same record
+    // without it.
+    r.fromRay = false;
+    LWShaderAccess noRay = spots.build(r);
+    EXPECT_EQ(noRay.rayLength, 0.0);
+    EXPECT_EQ(noRay.cosine, 0.0);
+    expectNear(noRay.raySource, {0, 0, 0}, 0.0, "raySource");
+    std::memcpy(noRay.raySource, a.raySource, sizeof a.raySource);
+    noRay.rayLength = a.rayLength;
+    noRay.cosine = a.cosine;
+    EXPECT_EQ(std::memcmp(&noRay, &a, sizeof a), 0);
 }
 
 TEST(SpotBuilder, KeepsTheFourHeaviestPointsOfALargerPolygonInVertexOrder) {
