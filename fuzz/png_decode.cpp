@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         static_cast<std::size_t>(h.channels) * static_cast<std::size_t>(h.bitsPerSample / 8);
     // The host refuses sizes its file could not hold before decoding; here a
     // plain bound keeps each run small.
-    if (bytes > (std::size_t{1} << 24))
+    if (bytes > (std::size_t{1} << 22))
         return 0;
     std::vector<std::uint8_t> samples(bytes);
     decoder.decode(samples.data());

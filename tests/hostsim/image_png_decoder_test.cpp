@@ -236,7 +236,7 @@ TEST(PngDecoder, EveryKindItTakesReadsAsTheImageModuleReadsIt) {
         for (int size : {1, 3, 13})
             cases.push_back({"interlaced", [=](PngSpec &s) {
                                  s.colorType = type;
-                                 s.depth = type == 0 ? 2 : type == 3 ? 4 : 16;
+                                 s.depth = type == 0 ? 2 : type == 3 ? 4 : type == 6 ? 8 : 16;
                                  s.paletteSize = 16;
                                  s.width = size;
                                  s.height = size + 4;

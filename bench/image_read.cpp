@@ -1,0 +1,121 @@
+// Reading a 1024 x 1024 normal map from a PNG file, 8- and 16-bit RGBA: the
+// host's own PNG reader against the baseline, the image module
+// (OpenImageIO) that read every image before, both through readImageFile.
+// The module is loaded before the runs, so they compare decoding alone.
+// What a process saves by not loading the module at all (OpenImageIO's
+// libraries, which this program links anyway) shows only in a fresh
+// process: time `ondle-render render` of a scene with a PNG map for that.
+#include <benchmark/benchmark.h>
+
+#include <OpenImageIO/imageio.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/bench_args.h"
+#include "hostsim/io/image_library.h"
+#include "hostsim/scene/image.h"
+
+using namespace hostsim;
+
+namespace {
+
+int kSize = 1024;
+
+// A smooth object-space map in a longitude-latitude layout, as a bake
+// leaves it, written by OpenImageIO.
+std::string writeMap(int bits) {
+    const std::string file =
+        "/tmp/ondle_bench_read_" + std::to_string(::getpid()) + "_" + std::to_string(bits) + ".png";
+    std::vector<float> px(static_cast<size_t>(kSize) * kSize * 4);
+    const double pi = 3.14159265358979323846;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const double phi = 2 * pi * (x + 0.5) / kSize, theta = pi * (y + 0.5) / kSize;
+            float *p = &px[(static_cast<size_t>(y) * kSize + x) * 4];
+            p[0] = static_cast<float>((std::cos(phi) * std::sin(theta) + 1) / 2);
+            p[1] = static_cast<float>((std::cos(theta) + 1) / 2);
+            p[2] = static_cast<float>((std::sin(phi) * std::sin(theta) + 1) / 2);
+            p[3] = 1.0f;
+        }
+    auto out = OIIO::ImageOutput::create(file);
+    OIIO::ImageSpec spec(kSize, kSize, 4,
+                         bits == 16 ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8);
+    if (!out || !out->open(file, spec) || !out->write_image(OIIO::TypeDesc::FLOAT, px.data()))
+        throw std::runtime_error("cannot write " + file);
+    out->close();
+    return file;
+}
+
+void readMap(benchmark::State &state, std::string file, ImageReaders readers) {
+    for (auto _ : state) {
+        Image image;
+        if (!readImageFile(file, image, ~std::uint64_t(0), nullptr, nullptr, readers))
+            state.SkipWithError("the map cannot be read");
+        benchmark::DoNotOptimize(image.pixels16.data());
+        benchmark::DoNotOptimize(image.pixels8.data());
+    }
+}
+
+// Keeps the mean wall time of each run by name, for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                seconds[r.benchmark_name()] = r.real_accumulated_time / r.iterations;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+std::string runName(int bits, bool ours) {
+    return "read/PNG " + std::to_string(bits) + "-bit/" + (ours ? "host" : "image module");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const bool minTimeGiven = ondlebench::minTimeGiven(argc, argv);
+    if (ondlebench::smokeRun(argc, argv))
+        kSize = 128;
+    benchmark::Initialize(&argc, argv);
+    imageLibrary();
+    std::map<int, std::string> files;
+    for (const int bits : {8, 16}) {
+        files[bits] = writeMap(bits);
+        for (const bool ours : {false, true}) {
+            auto *b = benchmark::RegisterBenchmark(
+                          runName(bits, ours).c_str(), readMap, files[bits],
+                          ours ? ImageReaders::HostFirst : ImageReaders::LibraryOnly)
+                          ->Unit(benchmark::kMillisecond)
+                          ->UseRealTime();
+            if (!minTimeGiven)
+                b->MinTime(1.0);
+        }
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto timeOf = [&](const std::string &name) {
+        for (const auto &entry : reporter.seconds)
+            if (entry.first.rfind(name + "/", 0) == 0 || entry.first == name)
+                return entry.second;
+        return 0.0;
+    };
+    std::printf("\n%d x %d RGBA map; the image module's time / the host's (higher is faster):\n",
+                kSize, kSize);
+    for (const int bits : {8, 16})
+        std::printf("PNG %2d-bit: %.2fx (%.1f ms against %.1f ms)\n", bits,
+                    timeOf(runName(bits, false)) / timeOf(runName(bits, true)),
+                    timeOf(runName(bits, false)) * 1e3, timeOf(runName(bits, true)) * 1e3);
+    for (const auto &entry : files)
+        std::remove(entry.second.c_str());
+    benchmark::Shutdown();
+    return 0;
+}
