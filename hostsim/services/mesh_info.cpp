@@ -210,27 +210,31 @@ LWPntID polVertex(LWMeshInfoID id, LWPolID polygon, int index) {
 // The calls that a render's shaders make for every shaded spot. They answer
 // exactly as the reads above would over the same mesh (the frozen mesh was
 // made from these very arrays: FrozenMesh::describes), from the flat copies
-// that the head points to.
+// that the head points to. A normal-mapped spot makes them about 190 times
+// under the shaders' lock, so they sit together in the hot text section,
+// each at the start of a cache line: how fast they run then does not hang
+// on where unrelated code happens to push them (a 10 % swing otherwise).
 
-void frozenBasePos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
+[[gnu::hot, gnu::aligned(64)]] void frozenBasePos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
     const RecordHead &head = headOf(id);
     const int index = pointIndex(point);
     storePosition(below(index, head.pointCount) ? head.poses[index].base : Vec3f{0, 0, 0}, pos);
 }
 
-void frozenOtherPos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
+[[gnu::hot, gnu::aligned(64)]] void frozenOtherPos(LWMeshInfoID id, LWPntID point, LWFVector pos) {
     const RecordHead &head = headOf(id);
     const int index = pointIndex(point);
     storePosition(below(index, head.pointCount) ? head.poses[index].world : Vec3f{0, 0, 0}, pos);
 }
 
-int frozenPolSize(LWMeshInfoID id, LWPolID polygon) {
+[[gnu::hot, gnu::aligned(64)]] int frozenPolSize(LWMeshInfoID id, LWPolID polygon) {
     const RecordHead &head = headOf(id);
     const int at = polygonIndex(polygon);
     return below(at, head.polygonCount) ? static_cast<int>(head.spans[at].size) : 0;
 }
 
-LWPntID frozenPolVertex(LWMeshInfoID id, LWPolID polygon, int index) {
+[[gnu::hot, gnu::aligned(64)]] LWPntID frozenPolVertex(LWMeshInfoID id, LWPolID polygon,
+                                                       int index) {
     const RecordHead &head = headOf(id);
     const int at = polygonIndex(polygon);
     if (!below(at, head.polygonCount))

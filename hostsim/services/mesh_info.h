@@ -1,5 +1,8 @@
 // The stand-in host's read-only mesh view over one hostsim::Mesh, as the
-// object info hands it out: one allocation per request, freed by destroy.
+// object info hands it out: one record per request, given back by destroy
+// (the giving thread keeps a few for its next requests). A frozen mesh info
+// answers the per-spot reads (polSize, polVertex, pntBasePos, pntOtherPos)
+// from the frozen mesh through a table of its own.
 #ifndef HOSTSIM_SERVICES_MESH_INFO_H
 #define HOSTSIM_SERVICES_MESH_INFO_H
 
