@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/bench_args.h"
+#include "bench/run_times.h"
 #include "hostsim/host.h"
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
@@ -209,18 +210,6 @@ double clockNanos() {
     return std::chrono::duration<double, std::nano>(t - start).count() / kReads;
 }
 
-// Keeps the mean wall time of each run by name, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 std::string frameName(const SceneFile &file, bool withShader, int threads) {
     return std::string("frame/") + file.name + (withShader ? "/with shader/" : "/without shader/") +
            std::to_string(threads);
@@ -255,19 +244,15 @@ int main(int argc, char **argv) {
                 b->MinTime(1.0);
         }
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    ondlebench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
     live.reset();
     for (const auto &entry : maps) {
         std::error_code ec;
         fs::remove(entry.second, ec);
     }
 
-    const auto &t = reporter.seconds;
-    auto timeOf = [&](const std::string &name) {
-        const auto found = t.find(name);
-        return found == t.end() ? 0.0 : found->second;
-    };
+    const auto timeOf = [&](const std::string &name) { return times.of(name); };
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     for (const SceneFile &file : kScenes) {
         std::printf("\n%s, %d x %d%s\n", file.name, frameWidth, frameHeight,

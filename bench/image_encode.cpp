@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_args.h"
+#include "bench/run_times.h"
 #include "hostsim/io/image_writer.h"
 #include "hostsim/render/parallel.h"
 #include "hostsim/render/thread_limit.h"
@@ -119,18 +120,6 @@ void encode(benchmark::State &state, const Format &f, bool ours, int threads) {
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-// Keeps the mean wall time of each run by name, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / r.iterations;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 std::string runName(const Format &f, bool ours, int threads) {
     return std::string("encode/") + f.name + "/" + (ours ? "ours" : "OpenImageIO") + "/" +
            std::to_string(threads) + (threads == 1 ? " thread" : " threads");
@@ -153,14 +142,9 @@ int main(int argc, char **argv) {
                 if (!minTimeGiven)
                     b->MinTime(1.0);
             }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto timeOf = [&](const std::string &name) {
-        for (const auto &entry : reporter.seconds)
-            if (entry.first.rfind(name + "/", 0) == 0 || entry.first == name)
-                return entry.second;
-        return 0.0;
-    };
+    ondlebench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    const auto timeOf = [&](const std::string &name) { return times.of(name); };
     std::printf("\n%d x %d map; OpenImageIO's time / ours (higher is faster):\n", kSize, kSize);
     for (const Format &f : kFormats) {
         const std::string n = f.name;

@@ -19,11 +19,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "bench/bench_args.h"
+#include "bench/run_times.h"
 #include "hostsim/host.h"
 #include "hostsim/io/json_scene.h"
 #include "hostsim/io/json_scene_build.h"
@@ -162,18 +162,6 @@ void step(benchmark::State &state, Step kind, int threads) {
     }
 }
 
-// Keeps the mean wall time of each run by name, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / r.iterations;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -234,15 +222,9 @@ int main(int argc, char **argv) {
         if (!minTimeGiven)
             b->MinTime(0.5);
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Run names carry the run's options after the registered name.
-    auto timeOf = [&](const std::string &name) {
-        for (const auto &entry : reporter.seconds)
-            if (entry.first.rfind(name + "/", 0) == 0 || entry.first == name)
-                return entry.second;
-        return 0.0;
-    };
+    ondlebench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    const auto timeOf = [&](const std::string &name) { return times.of(name); };
     const double extraTexels = static_cast<double>(fixture.texels[1] - fixture.texels[0]);
     auto perTexel = [&](size_t v) {
         return (timeOf(runName(variants[v], kSizes[1])) - timeOf(runName(variants[v], kSizes[0]))) /

@@ -41,8 +41,10 @@ int gifStart(const char *path, int width, int height, double framesPerSecond,
         gif->header.attribute("FramesPerSecond", OIIO::TypeRational, rate);
         gif->header.attribute("gif:LoopCount", 0); // play on and on
         gif->out = OIIO::ImageOutput::create(gif->path);
-        if (!gif->out)
+        if (!gif->out) {
+            tell(say, user, OIIO::geterror());
             return ONDLE_IMAGE_FAILED;
+        }
         if (!gif->out->set_ioproxy(&gif->bytes) || !gif->out->open(gif->path, gif->header)) {
             tell(say, user, gif->out->geterror());
             return ONDLE_IMAGE_FAILED;

@@ -24,7 +24,7 @@ extern "C" {
 #endif
 
 /* Raise on any change to the table or to what its functions mean. */
-#define ONDLE_IMAGE_LIBRARY_VERSION 1
+#define ONDLE_IMAGE_LIBRARY_VERSION 2
 #define ONDLE_IMAGE_LIBRARY_ENTRY "ondle_image_library"
 
 /* What a function that can fail answers. */
@@ -64,7 +64,9 @@ typedef struct OndleImageLibrary {
     void (*boundThreads)(int threads);
 
     /* Opens a file and reads its header. Colours come back as stored, not
-     * multiplied by alpha. On success *reader must go to closeImage. */
+     * multiplied by alpha. A volume (more than one slice) is refused, so
+     * width x height pixels are all that readImage writes. On success
+     * *reader must go to closeImage. */
     int (*openImage)(const char *filename, OndleImageReader **reader, OndleImageHeader *header,
                      OndleImageSay say, void *user);
     /* Decodes the first `channels` channels of every pixel, row 0 at the

@@ -4,6 +4,7 @@
 #include <OpenImageIO/imageio.h>
 
 #include <memory>
+#include <string>
 
 #include "hostsim/imageio/library_parts.h"
 
@@ -49,6 +50,14 @@ int openImage(const char *filename, OndleImageReader **reader, OndleImageHeader 
             return ONDLE_IMAGE_FAILED;
         }
         const OIIO::ImageSpec &spec = in->spec();
+        // The host sizes its buffer by width x height alone, and a volume
+        // (a DDS volume texture, say) would decode all its slices into it.
+        if (spec.depth != 1) {
+            tell(say, user,
+                 "a volume of " + std::to_string(spec.depth) +
+                     " slices; only flat images are read");
+            return ONDLE_IMAGE_FAILED;
+        }
         auto opened = std::make_unique<OndleImageReader>();
         opened->type = sampleType(spec);
         header->width = spec.width;

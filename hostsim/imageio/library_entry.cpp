@@ -15,8 +15,13 @@ void boundThreads(int threads) noexcept {
     // bound of the core count or more (its default) leaves it to start when
     // it is first needed, if ever.
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    if (threads > 0 && threads < cores)
-        OIIO::attribute("threads", threads);
+    try {
+        if (threads > 0 && threads < cores)
+            OIIO::attribute("threads", threads);
+    } catch (...) {
+        // Starting the pool may fail to allocate; the library then keeps its
+        // default, and nothing may unwind into the host.
+    }
 }
 
 namespace {

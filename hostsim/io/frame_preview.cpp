@@ -6,6 +6,7 @@
 
 #include "hostsim/io/image_library.h"
 #include "hostsim/io/image_writer.h"
+#include "hostsim/io/integer_samples.h"
 
 namespace hostsim {
 
@@ -15,13 +16,13 @@ constexpr int kSheetColumns = 6;
 constexpr int kThumbnailWidth = 320;
 constexpr int kSheetGap = 4;
 
-// RGB bytes of a frame on black: what the background leaves is black already.
+// RGB bytes of a frame on black (what the background leaves is black
+// already), rounded as the frames' own 8-bit files are.
 std::vector<unsigned char> rgbBytes(const RenderImage &frame) {
     std::vector<unsigned char> rgb(static_cast<size_t>(frame.width) * frame.height * 3);
     for (size_t i = 0, n = static_cast<size_t>(frame.width) * frame.height; i < n; ++i)
         for (size_t c = 0; c < 3; ++c)
-            rgb[3 * i + c] = static_cast<unsigned char>(
-                std::lround(std::clamp(frame.pixels[4 * i + c], 0.0f, 1.0f) * 255.0f));
+            rgb[3 * i + c] = toUint8Sample(frame.pixels[4 * i + c]);
     return rgb;
 }
 

@@ -24,8 +24,11 @@ namespace {
 constexpr std::size_t kFastBandBytes = std::size_t{256} << 10;
 constexpr std::size_t kSmallestBandBytes = std::size_t{1} << 20;
 
-// A row longer than this could deflate into a chunk PNG cannot hold.
+// A band's rows are one IDAT chunk, whose length PNG keeps below 2^31.
+// Deflate grows incompressible data by a few bytes in 16 KiB, so a band of at
+// most 2^30 filtered bytes, or of one row no longer than that, always fits.
 constexpr std::size_t kLargestRow = std::size_t{1} << 30;
+constexpr std::size_t kLargestBandBytes = std::size_t{1} << 30;
 
 enum Filter : unsigned char { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 
@@ -75,8 +78,12 @@ public:
         } while (size != 0);
     }
 
+    // The deflated bytes, in a buffer of their own size: a band's output
+    // waits for the file with all the others, and the room it was given is
+    // about the size of its raw rows.
     std::vector<unsigned char> take() {
         out_.resize(used_);
+        out_.shrink_to_fit();
         return std::move(out_);
     }
 
@@ -217,7 +224,9 @@ BandOutput encodeBand(const PngRows &rows, const Settings &settings, int y0, int
     return band;
 }
 
-int automaticBands(std::size_t bandBytes, std::size_t rowBytes, int height) {
+// How many bands of whole rows, each of about `bandBytes` filtered bytes at
+// the most (and one row at the least), the image makes.
+int bandCount(std::size_t bandBytes, std::size_t rowBytes, int height) {
     const std::size_t rowsPerBand = std::max<std::size_t>(1, bandBytes / (rowBytes + 1));
     return static_cast<int>((static_cast<std::size_t>(height) + rowsPerBand - 1) / rowsPerBand);
 }
@@ -234,8 +243,9 @@ std::vector<unsigned char> encodePng(const PngRows &rows, PngCompression compres
     if (rowBytes > kLargestRow)
         throw PngEncodeError("the image is too wide for PNG");
     const Settings settings = settingsFor(compression);
-    bands = bands > 0 ? std::min(bands, rows.height)
-                      : automaticBands(settings.bandBytes, rowBytes, rows.height);
+    const int fewestBands = bandCount(kLargestBandBytes, rowBytes, rows.height);
+    bands = bands > 0 ? std::clamp(bands, fewestBands, rows.height)
+                      : bandCount(settings.bandBytes, rowBytes, rows.height);
 
     std::vector<BandOutput> out(static_cast<std::size_t>(bands));
     const auto bandStart = [&](std::size_t b) {

@@ -36,8 +36,9 @@ struct PngRows {
 };
 
 // The file's bytes. `bands` 0 picks a split by the image's size alone, so
-// the file does not depend on the thread count; the bands are shared among
-// the threads the process allows. Throws PngEncodeError for a size PNG
+// the file does not depend on the thread count; a count given is raised
+// where a band would not fit in one chunk. The bands are shared among the
+// threads the process allows. Throws PngEncodeError for a size PNG
 // cannot hold and std::bad_alloc when memory runs out.
 std::vector<unsigned char> encodePng(const PngRows &rows, PngCompression compression,
                                      int bands = 0);

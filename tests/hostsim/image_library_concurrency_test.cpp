@@ -1,11 +1,13 @@
 // The image module's first load, asked for by several threads at once (the
 // render threads of a shader that loads an image through the host's image
-// service, say): one load, one table for all.
+// service, say): one load, one table for all, of the module the build made,
+// found beside the program.
 #include "hostsim/io/image_library.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -14,6 +16,8 @@ namespace {
 
 TEST(ImageLibraryConcurrency, ThreadsRacingToTheFirstLoadShareOneTable) {
     ASSERT_FALSE(imageLibraryLoaded());
+    EXPECT_TRUE(std::filesystem::equivalent(imageLibraryPath(), ONDLE_IMAGE_LIBRARY_PATH))
+        << imageLibraryPath();
     constexpr int kThreads = 8;
     std::vector<const OndleImageLibrary *> seen(kThreads, nullptr);
     std::atomic<int> ready{0};

@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <OpenImageIO/imageio.h>
+#include <malloc.h>
 #include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "hostsim/io/png_encoder.h"
+#include "hostsim/render/thread_limit.h"
 
 using namespace hostsim;
 
@@ -201,4 +204,44 @@ TEST(ImagePngEncoder, RefusesWhatPngCannotHold) {
     rows.width = 4;
     rows.bitsPerSample = 12;
     EXPECT_THROW(encodePng(rows, PngCompression::Fast), PngEncodeError);
+}
+
+// The allocator's bookkeeping is the sanitizers' own under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ONDLE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ONDLE_SANITIZED 1
+#endif
+#endif
+
+// A map that deflates to almost nothing must not cost memory in the size of
+// its raw rows: the bands done wait for the file in buffers of their own
+// deflated size, not of the room deflate was given.
+TEST(ImagePngEncoder, MemoryHeldIsAboutTheFileNotTheRawRows) {
+#ifdef ONDLE_SANITIZED
+    GTEST_SKIP() << "the heap's figures are the sanitizer's";
+#else
+    const auto heapInUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    const ThreadLimit four(4); // the bands in work at once, whatever the machine
+    PngRows rows;
+    rows.width = rows.height = 4096; // 64 MiB of rows at 8 bits
+    std::mutex lock;
+    const size_t before = heapInUse();
+    size_t most = before;
+    rows.row = [&](int y, unsigned char *out) {
+        std::memset(out, 128, 4096 * 4);
+        if (y % 64 == 63) {
+            const std::lock_guard<std::mutex> hold(lock);
+            most = std::max(most, heapInUse());
+        }
+    };
+    const Bytes file = encodePng(rows, PngCompression::Fast);
+    EXPECT_LT(file.size(), size_t{1} << 20);
+    // Beyond the file: a few bands in work per thread, far below the rows.
+    EXPECT_LT(most - before, size_t{16} << 20) << "of " << (size_t{64} << 20) << " raw bytes";
+#endif
 }

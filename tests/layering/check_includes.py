@@ -11,6 +11,9 @@ A folder always includes its own files. On top of the table:
 - a file under tests/e2e/ reaches no plug-in header through any chain of
   includes: the end-to-end tests see the module only as the host does;
 - no file includes itself through any chain;
+- a folder whose "may include" cell begins with "standard headers" (the
+  image module's) includes, in angle brackets, only standard headers and
+  the libraries that the cell names;
 - a library named in the table of libraries kept in one place (the one with
   an "included only in" column) has its headers included only there.
 
@@ -49,6 +52,14 @@ class Rule:
         self.folder = folder  # "paramlib/", "tests/e2e/"
         self.anything = cell.strip().lower().startswith("anything")
         self.allowed = [t for t in TOKEN.findall(cell) if t.endswith("/") or t.endswith(".h")]
+        self.standard_only = cell.strip().lower().startswith("standard headers")
+
+    def permits_system(self, header):
+        """Whether an angle-bracket include is allowed: always, unless the
+        cell keeps the folder to standard headers and the libraries it names."""
+        if not self.standard_only or header in STANDARD_HEADERS:
+            return True
+        return any(header.startswith(a) for a in self.allowed if a.endswith("/"))
 
     def permits(self, header):
         if self.anything or header.startswith(self.folder):
@@ -197,6 +208,9 @@ def main():
                         faults.append(f"{where}: {prefix} is included only in {', '.join(places)}")
                 if in_plugin and header not in STANDARD_HEADERS:
                     faults.append(f"{where}: the plug-in uses the standard library only")
+                elif rule and not in_plugin and not rule.permits_system(header):
+                    faults.append(f"{where}: {rule.folder} includes only standard headers "
+                                  f"and {', '.join(rule.allowed) or 'no library'}")
                 continue
             if resolved is None:
                 faults.append(f"{where}: no such file in the repository")
