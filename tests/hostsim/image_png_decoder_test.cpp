@@ -57,7 +57,7 @@ std::string deflated(const std::string &raw) {
 
 // A PNG made sample by sample, so that every kind the format allows can be
 // written, interlaced or not, with any chunks around its image data.
-struct PngSpec {
+struct PngRecipe {
     int width = 13, height = 11; // odd sizes leave Adam7 passes partly empty
     int depth = 8;
     int colorType = 2;
@@ -75,7 +75,7 @@ int samplesPerPixel(int colorType) {
 }
 
 // Filter-type-0 scanlines of the pixels in (x0 + i * dx, y0 + j * dy).
-std::string scanlines(const PngSpec &s, const std::vector<unsigned> &samples, int x0, int y0,
+std::string scanlines(const PngRecipe &s, const std::vector<unsigned> &samples, int x0, int y0,
                       int dx, int dy) {
     const int n = samplesPerPixel(s.colorType);
     std::string out;
@@ -107,7 +107,7 @@ std::string scanlines(const PngSpec &s, const std::vector<unsigned> &samples, in
     return out;
 }
 
-std::string makePng(const PngSpec &s) {
+std::string makePng(const PngRecipe &s) {
     const int n = samplesPerPixel(s.colorType);
     const unsigned top = s.values           ? s.values
                          : s.colorType == 3 ? static_cast<unsigned>(s.paletteSize)
@@ -201,13 +201,13 @@ struct ImageModuleLeaksIgnored {
 TEST(PngDecoder, EveryKindItTakesReadsAsTheImageModuleReadsIt) {
     struct Case {
         const char *name;
-        std::function<void(PngSpec &)> make;
+        std::function<void(PngRecipe &)> make;
     };
     std::vector<Case> cases;
     const int greyDepths[] = {1, 2, 4, 8, 16};
     for (int depth : greyDepths)
         for (bool trns : {false, true})
-            cases.push_back({"grey", [=](PngSpec &s) {
+            cases.push_back({"grey", [=](PngRecipe &s) {
                                  s.colorType = 0;
                                  s.depth = depth;
                                  if (trns) {
@@ -218,7 +218,7 @@ TEST(PngDecoder, EveryKindItTakesReadsAsTheImageModuleReadsIt) {
     for (int depth : {1, 2, 4, 8})
         for (int entries : {1 << depth > 256 ? 256 : 1 << depth, 3})
             for (bool trns : {false, true})
-                cases.push_back({"palette", [=](PngSpec &s) {
+                cases.push_back({"palette", [=](PngRecipe &s) {
                                      s.colorType = 3;
                                      s.depth = depth;
                                      s.paletteSize = entries;
@@ -230,7 +230,7 @@ TEST(PngDecoder, EveryKindItTakesReadsAsTheImageModuleReadsIt) {
             for (bool trns : {false, true}) {
                 if (trns && type != 2)
                     continue;
-                cases.push_back({"colour or alpha", [=](PngSpec &s) {
+                cases.push_back({"colour or alpha", [=](PngRecipe &s) {
                                      s.colorType = type;
                                      s.depth = depth;
                                      if (trns) {
@@ -242,7 +242,7 @@ TEST(PngDecoder, EveryKindItTakesReadsAsTheImageModuleReadsIt) {
     // Interlaced, of sizes whose passes are partly or wholly empty.
     for (int type : {0, 2, 3, 4, 6})
         for (int size : {1, 3, 13})
-            cases.push_back({"interlaced", [=](PngSpec &s) {
+            cases.push_back({"interlaced", [=](PngRecipe &s) {
                                  s.colorType = type;
                                  s.depth = type == 0 ? 2 : type == 3 ? 4 : type == 6 ? 8 : 16;
                                  s.paletteSize = 16;
@@ -265,12 +265,12 @@ TEST(PngDecoder, EveryKindItTakesReadsAsTheImageModuleReadsIt) {
     };
     for (const std::string &before : ancillary)
         for (int depth : {8, 16})
-            cases.push_back({"with colour chunks", [=](PngSpec &s) {
+            cases.push_back({"with colour chunks", [=](PngRecipe &s) {
                                  s.colorType = 6;
                                  s.depth = depth;
                                  s.before = before;
                              }});
-    cases.push_back({"chunks after the image data, data in pieces", [](PngSpec &s) {
+    cases.push_back({"chunks after the image data, data in pieces", [](PngRecipe &s) {
                          s.width = 64;
                          s.height = 40;
                          s.idatPieces = 7;
@@ -279,13 +279,13 @@ TEST(PngDecoder, EveryKindItTakesReadsAsTheImageModuleReadsIt) {
 
     std::uint32_t seed = 1;
     for (const Case &c : cases) {
-        PngSpec spec;
-        spec.seed = seed++;
-        c.make(spec);
-        SCOPED_TRACE(std::string(c.name) + ": colour type " + std::to_string(spec.colorType) +
-                     ", depth " + std::to_string(spec.depth) + ", seed " +
-                     std::to_string(spec.seed));
-        const std::string bytes = makePng(spec);
+        PngRecipe recipe;
+        recipe.seed = seed++;
+        c.make(recipe);
+        SCOPED_TRACE(std::string(c.name) + ": colour type " + std::to_string(recipe.colorType) +
+                     ", depth " + std::to_string(recipe.depth) + ", seed " +
+                     std::to_string(recipe.seed));
+        const std::string bytes = makePng(recipe);
         const std::string file = writeFile("kind.png", bytes);
         // Read by the host's reader, not left to the module.
         PngDecoder own;
@@ -307,7 +307,7 @@ TEST(PngDecoder, EveryKindItTakesReadsAsTheImageModuleReadsIt) {
 // A damaged file is told as it was before the host read PNGs itself: the
 // same verdict, the same words, nothing half-read.
 TEST(PngDecoder, DamagedFilesGetTheImageModulesVerdict) {
-    PngSpec plain;
+    PngRecipe plain;
     plain.width = 40;
     plain.height = 30;
     plain.colorType = 6;
@@ -319,13 +319,13 @@ TEST(PngDecoder, DamagedFilesGetTheImageModulesVerdict) {
         bad[at] = static_cast<char>(bad[at] ^ 0x5a);
         return bad;
     };
-    PngSpec palette = plain;
+    PngRecipe palette = plain;
     palette.colorType = 3;
     palette.depth = 8;
     palette.paletteSize = 200;
     std::string noPalette = makePng(palette);
     noPalette.erase(noPalette.find("PLTE") - 4, 12 + 600);
-    PngSpec outOfPalette = palette;
+    PngRecipe outOfPalette = palette;
     outOfPalette.paletteSize = 256; // samples up to 255 against a palette of 4
     std::string shortPalette = makePng(outOfPalette);
     shortPalette.replace(shortPalette.find("PLTE") - 4, 12 + 768,
@@ -337,10 +337,10 @@ TEST(PngDecoder, DamagedFilesGetTheImageModulesVerdict) {
         png.replace(29, 4, be32(static_cast<std::uint32_t>(crc)));
         return png;
     };
-    PngSpec rows = plain;
+    PngRecipe rows = plain;
     rows.height = 20;
     const std::string tooFewRows = withSize(makePng(rows), 1, 30);
-    PngSpec wide = plain;
+    PngRecipe wide = plain;
     wide.width = 41;
     const std::string tooMuchData = withSize(makePng(wide), 0, 40);
     std::string badFilter = good;
@@ -405,7 +405,7 @@ TEST(PngDecoder, DamagedFilesGetTheImageModulesVerdict) {
 // Bytes in memory (the fuzz target's way in) that end anywhere are refused
 // without a read past their end.
 TEST(PngDecoder, BytesCutAnywhereAreRefusedSafely) {
-    PngSpec s;
+    PngRecipe s;
     s.width = 9;
     s.height = 7;
     s.interlaced = true;
