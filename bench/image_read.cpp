@@ -46,9 +46,9 @@ std::string writeMap(int bits) {
             p[3] = 1.0f;
         }
     auto out = OIIO::ImageOutput::create(file);
-    OIIO::ImageSpec spec(kSize, kSize, 4,
-                         bits == 16 ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8);
-    if (!out || !out->open(file, spec) || !out->write_image(OIIO::TypeDesc::FLOAT, px.data()))
+    OIIO::ImageSpec layout(kSize, kSize, 4,
+                           bits == 16 ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8);
+    if (!out || !out->open(file, layout) || !out->write_image(OIIO::TypeDesc::FLOAT, px.data()))
         throw std::runtime_error("cannot write " + file);
     out->close();
     return file;
@@ -80,13 +80,10 @@ int main(int argc, char **argv) {
     for (const int bits : {8, 16}) {
         files[bits] = writeMap(bits);
         for (const bool ours : {false, true}) {
-            auto *b = benchmark::RegisterBenchmark(
-                          runName(bits, ours).c_str(), readMap, files[bits],
-                          ours ? ImageReaders::HostFirst : ImageReaders::LibraryOnly)
-                          ->Unit(benchmark::kMillisecond)
-                          ->UseRealTime();
-            if (!minTimeGiven)
-                b->MinTime(1.0);
+            ondlebench::timedRun(benchmark::RegisterBenchmark(
+                                     runName(bits, ours).c_str(), readMap, files[bits],
+                                     ours ? ImageReaders::HostFirst : ImageReaders::LibraryOnly),
+                                 minTimeGiven, 1.0);
         }
     }
     ondlebench::RunTimes times;
