@@ -110,6 +110,8 @@ TEST_F(ObjFiles, RefusesBadFilesNamingThem) {
     const std::vector<Case> cases = {
         {"late_index.obj", many + "f 1 2 3\nf -1 -2 -40001\n",
          "line 40002: face refers to vertex -40001, but only 40000 come before it"},
+        {"two_late_indices.obj", many + "f 1 2 3\nf 1 2 80001\n" + many + "f 1 2 -80001\n",
+         "line 40002: face refers to vertex 80001, but the file has 80000"},
         {"coordinate_before_faces.obj",
          "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 0\n" + many + "v 1 2 zz\n",
          "line 40005: vertex value \"zz\" is not a finite number"},
