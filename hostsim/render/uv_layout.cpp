@@ -24,6 +24,13 @@ namespace {
 constexpr std::uint32_t kUncovered = std::numeric_limits<std::uint32_t>::max();
 constexpr int kBandRows = 16;
 
+// A texel coordinate held to just outside the map (-1 .. size) before it
+// is rounded to an int: a UV corner far away (u = 1e9 on a large map) would
+// not fit in one, and the bounding box must still reach the map's edge.
+double withinMap(double coordinate, int size) {
+    return std::fmin(std::fmax(coordinate, -1.0), static_cast<double>(size));
+}
+
 std::vector<UVLayout::Triangle> layoutTriangles(const Mesh &mesh, int size) {
     std::vector<UVLayout::Triangle> triangles;
     for (size_t p = 0; p < mesh.polygons.size(); ++p) {
@@ -44,12 +51,18 @@ std::vector<UVLayout::Triangle> layoutTriangles(const Mesh &mesh, int size) {
                      (t.tx[2] - t.tx[0]) * (t.ty[1] - t.ty[0]);
             if (std::fabs(t.area) < 1e-12)
                 continue; // no texel centre can lie in a triangle without area
-            t.x0 = std::max(0, static_cast<int>(std::floor(std::min({t.tx[0], t.tx[1], t.tx[2]}))));
-            t.x1 = std::min(size - 1,
-                            static_cast<int>(std::ceil(std::max({t.tx[0], t.tx[1], t.tx[2]}))));
-            t.y0 = std::max(0, static_cast<int>(std::floor(std::min({t.ty[0], t.ty[1], t.ty[2]}))));
-            t.y1 = std::min(size - 1,
-                            static_cast<int>(std::ceil(std::max({t.ty[0], t.ty[1], t.ty[2]}))));
+            const auto low = [&](const double(&c)[3]) {
+                return std::max(
+                    0, static_cast<int>(std::floor(withinMap(std::min({c[0], c[1], c[2]}), size))));
+            };
+            const auto high = [&](const double(&c)[3]) {
+                return std::min(size - 1, static_cast<int>(std::ceil(
+                                              withinMap(std::max({c[0], c[1], c[2]}), size))));
+            };
+            t.x0 = low(t.tx);
+            t.x1 = high(t.tx);
+            t.y0 = low(t.ty);
+            t.y1 = high(t.ty);
             if (t.x0 > t.x1 || t.y0 > t.y1)
                 continue; // wholly outside the map
             triangles.push_back(t);

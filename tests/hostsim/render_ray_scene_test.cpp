@@ -110,6 +110,9 @@ TEST(RenderUVLayout, EveryTexelCentreOnceWithWeightsThatRebuildItsUV) {
         {"left half", {{0, 0}, {0.5f, 0}, {0.5f, 1}, {0, 1}}, 8, 32},
         {"flipped winding", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, 4, 16},
         {"no area", {{0, 0}, {1, 1}, {1, 1}, {0, 0}}, 8, 0},
+        // Corners whose texel coordinates do not fit in an int.
+        {"reaching far beyond the map", {{0, 0}, {1e9f, 0}, {1e9f, 1}, {0, 1}}, 8, 64},
+        {"reaching far below the map", {{0, -1e9f}, {1, -1e9f}, {1, 1}, {0, 1}}, 8, 64},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
