@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_args.h"
+#include "bench/run_times.h"
 #include "hostsim/io/image_library.h"
 #include "hostsim/scene/image.h"
 
@@ -63,18 +64,6 @@ void readMap(benchmark::State &state, std::string file, ImageReaders readers) {
     }
 }
 
-// Keeps the mean wall time of each run by name, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / r.iterations;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 std::string runName(int bits, bool ours) {
     return "read/PNG " + std::to_string(bits) + "-bit/" + (ours ? "host" : "image module");
 }
@@ -100,14 +89,9 @@ int main(int argc, char **argv) {
                 b->MinTime(1.0);
         }
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto timeOf = [&](const std::string &name) {
-        for (const auto &entry : reporter.seconds)
-            if (entry.first.rfind(name + "/", 0) == 0 || entry.first == name)
-                return entry.second;
-        return 0.0;
-    };
+    ondlebench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    const auto timeOf = [&](const std::string &name) { return times.of(name); };
     std::printf("\n%d x %d RGBA map; the image module's time / the host's (higher is faster):\n",
                 kSize, kSize);
     for (const int bits : {8, 16})
