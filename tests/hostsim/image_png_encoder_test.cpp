@@ -17,6 +17,7 @@
 
 #include "hostsim/io/png_encoder.h"
 #include "hostsim/render/thread_limit.h"
+#include "tests/support/sanitized.h"
 
 using namespace hostsim;
 
@@ -205,15 +206,6 @@ TEST(ImagePngEncoder, RefusesWhatPngCannotHold) {
     rows.bitsPerSample = 12;
     EXPECT_THROW(encodePng(rows, PngCompression::Fast), PngEncodeError);
 }
-
-// The allocator's bookkeeping is the sanitizers' own under them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ONDLE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ONDLE_SANITIZED 1
-#endif
-#endif
 
 // A map that deflates to almost nothing must not cost memory in the size of
 // its raw rows: the bands done wait for the file in buffers of their own
