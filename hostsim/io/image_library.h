@@ -1,8 +1,9 @@
 // The stand-in host's image module (ondle_imageio.so, see
 // hostsim/imageio/image_library_abi.h), loaded on first need and kept for
-// the life of the process. A command that reads no image and writes no
-// animated preview never loads it, and so never pays for OpenImageIO's
-// libraries at start-up.
+// the life of the process. A command that reads no image but PNGs (which
+// the host reads itself, hostsim/io/png_decoder.h) and writes no animated
+// preview or contact sheet never loads it, and so never pays for
+// OpenImageIO's libraries at start-up.
 //
 // The module is looked for next to the running program (test programs sit
 // beside it in the build folder); ONDLE_IMAGE_LIBRARY names another file.

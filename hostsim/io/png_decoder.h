@@ -31,8 +31,9 @@ struct PngHeader {
 };
 
 // Whether the file's first bytes are a PNG signature and an IHDR chunk of a
-// kind this reader decodes (the signature, IHDR's 13 bytes and their CRC:
-// 33 bytes are enough to tell).
+// kind this reader decodes (33 bytes are enough to tell: the signature,
+// IHDR's length and type, its 13 bytes and their CRC). libpng checks the
+// CRC and the sizes when it opens the file.
 bool pngReadByHost(const unsigned char *head, std::size_t size);
 
 class PngDecoder {

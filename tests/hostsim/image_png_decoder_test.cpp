@@ -67,6 +67,7 @@ struct PngSpec {
     int idatPieces = 1;     // the image data split over this many IDAT chunks
     int paletteSize = 0;    // the PLTE's entries (palette kinds)
     std::uint32_t seed = 1; // picks the samples
+    unsigned values = 0;    // samples drawn from [0, values); 0: the depth's every value
 };
 
 int samplesPerPixel(int colorType) {
@@ -108,8 +109,10 @@ std::string scanlines(const PngSpec &s, const std::vector<unsigned> &samples, in
 
 std::string makePng(const PngSpec &s) {
     const int n = samplesPerPixel(s.colorType);
-    const unsigned top = s.colorType == 3 ? static_cast<unsigned>(s.paletteSize)
-                                          : (s.depth == 16 ? 65536u : 1u << s.depth);
+    const unsigned top = s.values           ? s.values
+                         : s.colorType == 3 ? static_cast<unsigned>(s.paletteSize)
+                         : s.depth == 16    ? 65536u
+                                            : 1u << s.depth;
     std::vector<unsigned> samples(static_cast<size_t>(s.width) * s.height * n);
     std::uint32_t state = s.seed;
     for (unsigned &v : samples) {
@@ -169,11 +172,12 @@ void expectSameImage(const Image &host, const Image &library) {
     EXPECT_TRUE(host.pixels16 == library.pixels16) << "16-bit samples differ";
 }
 
-std::string transparency(int colorType, int depth) {
+std::string transparency(int colorType) {
     if (colorType == 3)
         return chunk("tRNS", std::string("\x00\x80\xff\x07", 4));
-    const std::string grey = be32(depth == 16 ? 0x1234u : 1u).substr(2);
-    return chunk("tRNS", colorType == 0 ? grey : grey + be32(2).substr(2) + be32(3).substr(2));
+    // The key colour (1, or 1, 0, 1) is among the pixels of values below 2.
+    const std::string one = be32(1).substr(2), zero = be32(0).substr(2);
+    return chunk("tRNS", colorType == 0 ? one : one + zero + one);
 }
 
 // OpenImageIO's PNG reader leaks a string on every truncated file (see
@@ -206,8 +210,10 @@ TEST(PngDecoder, EveryKindItTakesReadsAsTheImageModuleReadsIt) {
             cases.push_back({"grey", [=](PngSpec &s) {
                                  s.colorType = 0;
                                  s.depth = depth;
-                                 if (trns)
-                                     s.before = transparency(0, depth);
+                                 if (trns) {
+                                     s.before = transparency(0);
+                                     s.values = 2;
+                                 }
                              }});
     for (int depth : {1, 2, 4, 8})
         for (int entries : {1 << depth > 256 ? 256 : 1 << depth, 3})
@@ -217,7 +223,7 @@ TEST(PngDecoder, EveryKindItTakesReadsAsTheImageModuleReadsIt) {
                                      s.depth = depth;
                                      s.paletteSize = entries;
                                      if (trns)
-                                         s.before = transparency(3, depth);
+                                         s.before = transparency(3);
                                  }});
     for (int type : {2, 4, 6})
         for (int depth : {8, 16})
@@ -227,8 +233,10 @@ TEST(PngDecoder, EveryKindItTakesReadsAsTheImageModuleReadsIt) {
                 cases.push_back({"colour or alpha", [=](PngSpec &s) {
                                      s.colorType = type;
                                      s.depth = depth;
-                                     if (trns)
-                                         s.before = transparency(2, depth);
+                                     if (trns) {
+                                         s.before = transparency(2);
+                                         s.values = 2;
+                                     }
                                  }});
             }
     // Interlaced, of sizes whose passes are partly or wholly empty.
