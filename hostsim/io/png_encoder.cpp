@@ -116,11 +116,17 @@ struct Settings {
     std::size_t bandBytes;
 };
 
-Settings settingsFor(PngCompression c) {
-    // Z_FILTERED is what libpng gives zlib for filtered rows.
-    if (c == PngCompression::Smallest)
-        return {9, Z_FILTERED, true, kSmallestBandBytes};
-    return {1, Z_DEFAULT_STRATEGY, false, kFastBandBytes};
+Settings settingsFor(PngCompression c, int bitsPerSample) {
+    if (c == PngCompression::Fast)
+        return {1, Z_DEFAULT_STRATEGY, false, kFastBandBytes};
+    // libpng's measure weighs every byte alike, and a 16-bit sample's low
+    // byte is noise to it: on a baked 16-bit map the filters it chose made a
+    // file a quarter larger than "up" throughout, and larger than the fast
+    // file. On 8-bit rows it chooses well. Z_FILTERED is what libpng gives
+    // zlib for the rows it filtered.
+    if (bitsPerSample == 16)
+        return {9, Z_DEFAULT_STRATEGY, false, kSmallestBandBytes};
+    return {9, Z_FILTERED, true, kSmallestBandBytes};
 }
 
 // One band's share of the stream.
@@ -189,7 +195,7 @@ std::vector<unsigned char> encodePng(const PngRows &rows, PngCompression compres
         static_cast<std::size_t>(rows.width) * 4 * static_cast<std::size_t>(rows.bitsPerSample / 8);
     if (rowBytes > kLargestRow)
         throw PngEncodeError("the image is too wide for PNG");
-    const Settings settings = settingsFor(compression);
+    const Settings settings = settingsFor(compression, rows.bitsPerSample);
     const int fewestBands = bandCount(kLargestBandBytes, rowBytes, rows.height);
     bands = bands > 0 ? std::clamp(bands, fewestBands, rows.height)
                       : bandCount(settings.bandBytes, rowBytes, rows.height);
