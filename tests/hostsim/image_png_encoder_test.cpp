@@ -5,6 +5,7 @@
 
 #include <OpenImageIO/imageio.h>
 #include <malloc.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -113,7 +114,8 @@ struct Source {
 
 // The samples OpenImageIO reads from the file, colour not divided by alpha.
 std::vector<std::uint16_t> readBack(const Bytes &file, const std::string &name) {
-    const std::string path = ::testing::TempDir() + "/" + name;
+    // The process in the name: other suites on the machine share the folder.
+    const std::string path = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char *>(file.data()),
                static_cast<std::streamsize>(file.size()));
