@@ -2,8 +2,6 @@
 #ifndef ONDLE_BENCH_BENCH_ARGS_H
 #define ONDLE_BENCH_BENCH_ARGS_H
 
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -28,16 +26,6 @@ inline bool smokeRun(int argc, char **argv) {
         if (std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0)
             return std::strtod(argv[i] + 21, nullptr) < 0.1;
     return false;
-}
-
-// A registered run timed by the wall clock in milliseconds, for at least
-// `seconds` unless the command line gives its own minimum time.
-inline benchmark::internal::Benchmark *timedRun(benchmark::internal::Benchmark *run,
-                                                bool minTimeGiven, double seconds) {
-    run->Unit(benchmark::kMillisecond)->UseRealTime();
-    if (!minTimeGiven)
-        run->MinTime(seconds);
-    return run;
 }
 
 } // namespace ondlebench

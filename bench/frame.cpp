@@ -228,20 +228,15 @@ int main(int argc, char **argv) {
     for (const SceneFile &file : kScenes) {
         for (bool withShader : {false, true})
             for (int threads : kThreadCounts) {
-                auto *b = benchmark::RegisterBenchmark(frameName(file, withShader, threads).c_str(),
-                                                       frame, &file, withShader, threads)
-                              ->Unit(benchmark::kMillisecond)
-                              ->UseRealTime();
-                if (!minTimeGiven)
-                    b->MinTime(1.0);
+                ondlebench::wallClockRun(
+                    benchmark::RegisterBenchmark(frameName(file, withShader, threads).c_str(),
+                                                 frame, &file, withShader, threads),
+                    minTimeGiven, 1.0);
             }
         for (int threads : {1, 16}) {
-            auto *b =
-                benchmark::RegisterBenchmark(heldName(file, threads).c_str(), held, &file, threads)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime();
-            if (!minTimeGiven)
-                b->MinTime(1.0);
+            ondlebench::wallClockRun(
+                benchmark::RegisterBenchmark(heldName(file, threads).c_str(), held, &file, threads),
+                minTimeGiven, 1.0);
         }
     }
     ondlebench::RunTimes times;

@@ -135,12 +135,10 @@ int main(int argc, char **argv) {
     for (const int threads : {1, 8})
         for (const Format &f : kFormats)
             for (const bool ours : {false, true}) {
-                auto *b = benchmark::RegisterBenchmark(runName(f, ours, threads).c_str(), encode, f,
-                                                       ours, threads)
-                              ->Unit(benchmark::kMillisecond)
-                              ->UseRealTime();
-                if (!minTimeGiven)
-                    b->MinTime(1.0);
+                ondlebench::wallClockRun(
+                    benchmark::RegisterBenchmark(runName(f, ours, threads).c_str(), encode, f, ours,
+                                                 threads),
+                    minTimeGiven, 1.0);
             }
     ondlebench::RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);

@@ -80,10 +80,11 @@ int main(int argc, char **argv) {
     for (const int bits : {8, 16}) {
         files[bits] = writeMap(bits);
         for (const bool ours : {false, true}) {
-            ondlebench::timedRun(benchmark::RegisterBenchmark(
-                                     runName(bits, ours).c_str(), readMap, files[bits],
-                                     ours ? ImageReaders::HostFirst : ImageReaders::LibraryOnly),
-                                 minTimeGiven, 1.0);
+            ondlebench::wallClockRun(benchmark::RegisterBenchmark(runName(bits, ours).c_str(),
+                                                                  readMap, files[bits],
+                                                                  ours ? ImageReaders::HostFirst
+                                                                       : ImageReaders::LibraryOnly),
+                                     minTimeGiven, 1.0);
         }
     }
     ondlebench::RunTimes times;

@@ -192,9 +192,9 @@ int main(int argc, char **argv) {
     auto runName = [&](const Variant &v, int size) { return v.name + "/" + std::to_string(size); };
     for (const Variant &v : variants)
         for (int size : kSizes) {
-            ondlebench::timedRun(benchmark::RegisterBenchmark(runName(v, size).c_str(), bake,
-                                                              v.kind, v.threads, size),
-                                 minTimeGiven, 1.0);
+            ondlebench::wallClockRun(benchmark::RegisterBenchmark(runName(v, size).c_str(), bake,
+                                                                  v.kind, v.threads, size),
+                                     minTimeGiven, 1.0);
         }
     struct StepVariant {
         std::string name;
@@ -213,8 +213,9 @@ int main(int argc, char **argv) {
         {"step/blank map, mapped/" + all, Step::Blank, 0},
     };
     for (const StepVariant &v : steps) {
-        ondlebench::timedRun(benchmark::RegisterBenchmark(v.name.c_str(), step, v.kind, v.threads),
-                             minTimeGiven, 0.5);
+        ondlebench::wallClockRun(
+            benchmark::RegisterBenchmark(v.name.c_str(), step, v.kind, v.threads), minTimeGiven,
+            0.5);
     }
     ondlebench::RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);

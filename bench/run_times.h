@@ -1,6 +1,7 @@
-// The console reporter of the benchmark programs that print ratios after
-// their runs: it reports as the library's own does, and keeps each run's
-// mean wall time per iteration under the name it was registered by.
+// Runs timed by the wall clock, for the benchmark programs that print ratios
+// after their runs: how such a run is set up, and the console reporter that
+// reports as the library's own does and keeps each run's mean wall time per
+// iteration under the name it was registered by.
 #ifndef ONDLE_BENCH_RUN_TIMES_H
 #define ONDLE_BENCH_RUN_TIMES_H
 
@@ -11,6 +12,16 @@
 #include <vector>
 
 namespace ondlebench {
+
+// Times `run` by the wall clock in milliseconds, for `seconds` at the least
+// unless the command line gives a minimum time (see minTimeGiven).
+inline benchmark::internal::Benchmark *wallClockRun(benchmark::internal::Benchmark *run,
+                                                    bool minTimeGiven, double seconds) {
+    run->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (!minTimeGiven)
+        run->MinTime(seconds);
+    return run;
+}
 
 class RunTimes : public benchmark::ConsoleReporter {
 public:

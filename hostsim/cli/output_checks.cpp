@@ -6,19 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hostsim/io/file_paths.h"
 #include "hostsim/scene/param_world.h"
 #include "hostsim/scene/scene.h"
 
 namespace hostsim {
 
 namespace {
-
-std::string folderOf(const std::string &path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string baseOf(const std::string &path) {
     const auto slash = path.find_last_of('/');

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host/services.h"
+#include "hostsim/io/file_paths.h"
 #include "hostsim/io/input_file.h"
 #include "hostsim/io/json_unique_keys.h"
 
@@ -187,12 +188,7 @@ constexpr double kColour = 1e3; // colours and intensities may exceed 1
 std::string resolve(const std::string &folder, const std::string &path) {
     if (path.empty() || path[0] == '/' || folder.empty())
         return path;
-    return folder + "/" + path;
-}
-
-std::string folderOf(const std::string &path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    return folder.back() == '/' ? folder + path : folder + "/" + path; // the root ends in one
 }
 
 // Line and column (from 1) of a byte offset of the text.

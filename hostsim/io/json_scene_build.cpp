@@ -7,6 +7,7 @@
 #include "host/module.h"
 #include "hostsim/host.h"
 #include "hostsim/io/block_io.h"
+#include "hostsim/io/file_paths.h"
 #include "hostsim/io/obj_loader.h"
 #include "hostsim/module_loader.h"
 #include "hostsim/scene/deformers.h"
@@ -26,11 +27,6 @@ constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 [[noreturn]] void fail(const SceneSettings &parsed, const std::string &where,
                        const std::string &what) {
     throw SceneFileError(parsed.file + ": " + where + ": " + what);
-}
-
-std::string folderOfFile(const std::string &path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
 bool sameTopology(const Mesh &a, const Mesh &b) {
@@ -232,7 +228,7 @@ BuiltScene buildScene(const SceneSettings &parsed, Host &host, const LoadedModul
     }
 
     std::map<std::string, Image *> images;
-    scene.params->setSceneFolder(imageFilePath(folderOfFile(parsed.file)));
+    scene.params->setSceneFolder(imageFilePath(folderOf(parsed.file)));
     for (size_t i = 0; i < parsed.images.size(); ++i) {
         std::string why;
         Image *img = loadImageFile(scene, parsed.images[i].file, &why);

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string>
 
+#include "hostsim/io/png_row_filters.h"
 #include "hostsim/render/parallel.h"
 
 namespace hostsim {
@@ -29,8 +28,6 @@ constexpr std::size_t kSmallestBandBytes = std::size_t{1} << 20;
 // most 2^30 filtered bytes, or of one row no longer than that, always fits.
 constexpr std::size_t kLargestRow = std::size_t{1} << 30;
 constexpr std::size_t kLargestBandBytes = std::size_t{1} << 30;
-
-enum Filter : unsigned char { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 
 void putU32(std::vector<unsigned char> &out, std::uint32_t v) {
     const unsigned char b[4] = {static_cast<unsigned char>(v >> 24),
@@ -112,57 +109,6 @@ private:
     std::size_t used_ = 0;
 };
 
-unsigned char paethPredictor(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc)
-        return static_cast<unsigned char>(a);
-    return static_cast<unsigned char>(pb <= pc ? b : c);
-}
-
-// Filters one row: out[0] is the filter's type, out[1..] the bytes. `prev`
-// is the row above (zeros above the first); `bpp` the bytes of one pixel.
-void filterRow(Filter f, const unsigned char *raw, const unsigned char *prev, std::size_t n,
-               std::size_t bpp, unsigned char *out) {
-    out[0] = f;
-    unsigned char *o = out + 1;
-    switch (f) {
-    case None:
-        std::memcpy(o, raw, n);
-        break;
-    case Sub:
-        for (std::size_t i = 0; i < n; ++i)
-            o[i] = static_cast<unsigned char>(raw[i] - (i >= bpp ? raw[i - bpp] : 0));
-        break;
-    case Up:
-        for (std::size_t i = 0; i < n; ++i)
-            o[i] = static_cast<unsigned char>(raw[i] - prev[i]);
-        break;
-    case Average:
-        for (std::size_t i = 0; i < n; ++i) {
-            const int left = i >= bpp ? raw[i - bpp] : 0;
-            o[i] = static_cast<unsigned char>(raw[i] - ((left + prev[i]) >> 1));
-        }
-        break;
-    case Paeth:
-        for (std::size_t i = 0; i < n; ++i) {
-            const int left = i >= bpp ? raw[i - bpp] : 0;
-            const int upLeft = i >= bpp ? prev[i - bpp] : 0;
-            o[i] = static_cast<unsigned char>(raw[i] - paethPredictor(left, prev[i], upLeft));
-        }
-        break;
-    }
-}
-
-// libpng's measure of how well a filtered row will deflate: the sum of its
-// bytes taken as signed, without their signs. Smaller is better.
-std::uint64_t filteredCost(const unsigned char *filtered, std::size_t n) {
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        sum += filtered[i] < 128 ? filtered[i] : 256 - filtered[i];
-    return sum;
-}
-
 struct Settings {
     int level;
     int strategy;
@@ -170,11 +116,17 @@ struct Settings {
     std::size_t bandBytes;
 };
 
-Settings settingsFor(PngCompression c) {
-    // Z_FILTERED is what libpng gives zlib for filtered rows.
-    if (c == PngCompression::Smallest)
-        return {9, Z_FILTERED, true, kSmallestBandBytes};
-    return {1, Z_DEFAULT_STRATEGY, false, kFastBandBytes};
+Settings settingsFor(PngCompression c, int bitsPerSample) {
+    if (c == PngCompression::Fast)
+        return {1, Z_DEFAULT_STRATEGY, false, kFastBandBytes};
+    // libpng's measure weighs every byte alike, and a 16-bit sample's low
+    // byte is noise to it: on a baked 16-bit map the filters it chose made a
+    // file a quarter larger than "up" throughout, and larger than the fast
+    // file. On 8-bit rows it chooses well. Z_FILTERED is what libpng gives
+    // zlib for the rows it filtered.
+    if (bitsPerSample == 16)
+        return {9, Z_DEFAULT_STRATEGY, false, kSmallestBandBytes};
+    return {9, Z_FILTERED, true, kSmallestBandBytes};
 }
 
 // One band's share of the stream.
@@ -202,12 +154,13 @@ BandOutput encodeBand(const PngRows &rows, const Settings &settings, int y0, int
     for (int y = y0; y < y1; ++y) {
         rows.row(y, raw.data());
         if (!settings.chooseFilter) {
-            filterRow(Up, raw.data(), prev.data(), rowBytes, bpp, filtered.data());
+            filterPngRow(PngFilter::Up, raw.data(), prev.data(), rowBytes, bpp, filtered.data());
         } else {
             std::uint64_t best = UINT64_MAX;
-            for (const Filter f : {None, Sub, Up, Average, Paeth}) {
-                filterRow(f, raw.data(), prev.data(), rowBytes, bpp, trial.data());
-                const std::uint64_t cost = filteredCost(trial.data() + 1, rowBytes);
+            for (const PngFilter f : {PngFilter::None, PngFilter::Sub, PngFilter::Up,
+                                      PngFilter::Average, PngFilter::Paeth}) {
+                filterPngRow(f, raw.data(), prev.data(), rowBytes, bpp, trial.data());
+                const std::uint64_t cost = pngFilterCost(trial.data() + 1, rowBytes);
                 if (cost < best) { // on a tie the earlier (simpler) filter stays
                     best = cost;
                     filtered.swap(trial);
@@ -242,7 +195,7 @@ std::vector<unsigned char> encodePng(const PngRows &rows, PngCompression compres
         static_cast<std::size_t>(rows.width) * 4 * static_cast<std::size_t>(rows.bitsPerSample / 8);
     if (rowBytes > kLargestRow)
         throw PngEncodeError("the image is too wide for PNG");
-    const Settings settings = settingsFor(compression);
+    const Settings settings = settingsFor(compression, rows.bitsPerSample);
     const int fewestBands = bandCount(kLargestBandBytes, rowBytes, rows.height);
     bands = bands > 0 ? std::clamp(bands, fewestBands, rows.height)
                       : bandCount(settings.bandBytes, rowBytes, rows.height);

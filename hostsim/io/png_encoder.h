@@ -17,8 +17,9 @@ namespace hostsim {
 // How hard PNG output is compressed. Fast, the default, deflates at the
 // lowest level after the "up" filter, which on rendered images and normal
 // maps gives files about the size of the libraries' default in a fraction of
-// the time; Smallest deflates at the highest level after the filter that
-// suits each row best. Both are lossless: the pixels are the same.
+// the time; Smallest deflates at the highest level, 8-bit rows after the
+// filter that suits each row best and 16-bit ones after "up" (see
+// settingsFor). Both are lossless: the pixels are the same.
 enum class PngCompression { Fast, Smallest };
 
 class PngEncodeError : public std::runtime_error {

@@ -134,6 +134,10 @@ TEST(CliImageLibrary, OnlyCommandsThatNeedTheImageModuleLoadItAndThoseFailClearl
     };
     const std::vector<Case> cases = {
         {{"render", dir / "mapped_tif.json", "-o", dir / "m.png"}, 1, {"m.png"}},
+        {{"bake", dir / "mapped_tif.json", "--object", "Quad", "--size", "8", "-o", dir / "mb.png"},
+         1,
+         {"mb.png"}},
+        {{"panel", dir / "mapped_tif.json"}, 1, {}},
         {{"render", dir / "data_only.json", "-o", dir / "d.png"}, 1, {"d.png"}},
         {{"render", dir / "plain.json", "--frames", "0-1", "-o", dir / "f_#.png", "--preview",
           dir / "p.gif"},

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/cli_support.h"
+#include "tests/support/sanitized.h"
 
 using namespace clitest;
 
@@ -205,14 +206,7 @@ TEST(CliInputs, ImagesStayWithinTheirMemoryBudget) {
 }
 
 // The address-space limit that stands in for a smaller machine cannot be
-// combined with the sanitizers' own reservations.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ONDLE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ONDLE_SANITIZED 1
-#endif
-#endif
+// combined with the sanitizers' own reservations (tests/support/sanitized.h).
 
 TEST(CliInputs, SizesTooLargeForMemoryAreRefusedWithTheirSize) {
 #ifdef ONDLE_SANITIZED

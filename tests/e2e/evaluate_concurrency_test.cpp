@@ -5,12 +5,11 @@
 // without the lock.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/shader_fixture.h"
+#include "tests/support/start_together.h"
 
 using namespace shadertest;
 
@@ -66,18 +65,10 @@ TEST_F(EvaluateConcurrency, SixteenThreadsWhileTheCacheIsFirstBuilt) {
 
     ASSERT_EQ(hostsim::initShaders(scene(), 0), ""); // no cache yet
     ASSERT_EQ(hostsim::newTimeShaders(scene(), 0, 0.0), "");
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            ready.fetch_add(1);
-            while (ready.load() < kThreads)
-                std::this_thread::yield();
-            for (int s = 0; s < kSpotsPerThread; ++s)
-                hostsim::evaluateShaders(surface, work[size_t(t * kSpotsPerThread + s)]);
-        });
-    for (std::thread &t : threads)
-        t.join();
+    ondletest::startTogether(kThreads, [&](int t) {
+        for (int s = 0; s < kSpotsPerThread; ++s)
+            hostsim::evaluateShaders(surface, work[size_t(t * kSpotsPerThread + s)]);
+    });
 
     int changed = 0;
     for (size_t i = 0; i < input.size(); ++i) {

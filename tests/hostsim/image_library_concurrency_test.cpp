@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <thread>
 #include <vector>
+
+#include "tests/support/start_together.h"
 
 namespace hostsim {
 namespace {
@@ -20,17 +20,8 @@ TEST(ImageLibraryConcurrency, ThreadsRacingToTheFirstLoadShareOneTable) {
         << imageLibraryPath();
     constexpr int kThreads = 8;
     std::vector<const OndleImageLibrary *> seen(kThreads, nullptr);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            ready.fetch_add(1);
-            while (ready.load() < kThreads)
-                std::this_thread::yield();
-            seen[static_cast<size_t>(t)] = &imageLibrary();
-        });
-    for (std::thread &t : threads)
-        t.join();
+    ondletest::startTogether(kThreads,
+                             [&](int t) { seen[static_cast<size_t>(t)] = &imageLibrary(); });
     ASSERT_NE(seen[0], nullptr);
     for (const OndleImageLibrary *table : seen)
         EXPECT_EQ(table, seen[0]);

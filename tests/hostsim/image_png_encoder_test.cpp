@@ -5,6 +5,7 @@
 
 #include <OpenImageIO/imageio.h>
 #include <malloc.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 
 #include "hostsim/io/png_encoder.h"
 #include "hostsim/render/thread_limit.h"
+#include "tests/support/sanitized.h"
 
 using namespace hostsim;
 
@@ -112,7 +114,8 @@ struct Source {
 
 // The samples OpenImageIO reads from the file, colour not divided by alpha.
 std::vector<std::uint16_t> readBack(const Bytes &file, const std::string &name) {
-    const std::string path = ::testing::TempDir() + "/" + name;
+    // The process in the name: other suites on the machine share the folder.
+    const std::string path = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char *>(file.data()),
                static_cast<std::streamsize>(file.size()));
@@ -205,15 +208,6 @@ TEST(ImagePngEncoder, RefusesWhatPngCannotHold) {
     rows.bitsPerSample = 12;
     EXPECT_THROW(encodePng(rows, PngCompression::Fast), PngEncodeError);
 }
-
-// The allocator's bookkeeping is the sanitizers' own under them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ONDLE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ONDLE_SANITIZED 1
-#endif
-#endif
 
 // A map that deflates to almost nothing must not cost memory in the size of
 // its raw rows: the bands done wait for the file in buffers of their own

@@ -3,6 +3,8 @@
 // by, so a file whose pixels would not fit that buffer is refused there.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -52,7 +54,7 @@ std::string writeDds(const std::string &name, std::uint32_t depth) {
         for (int b = 0; b < 4; ++b)
             bytes.push_back(static_cast<unsigned char>(w >> (8 * b)));
     bytes.resize(bytes.size() + 2 * 2 * 4 * depth, 200);
-    const std::string file = ::testing::TempDir() + "/" + name;
+    const std::string file = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_" + name;
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char *>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
