@@ -222,6 +222,9 @@ std::vector<unsigned char> encodePng(const PngRows &rows, PngCompression compres
         total += 12 + out[b].deflated.size();
     }
     total += 2 + 4;
+    // The zlib header as zlib writes it: 0x78 is deflate with a 32 KiB
+    // window; the second byte's top two bits tell the level (readers ignore
+    // them), its low five make the pair a multiple of 31.
     const int levelFlag = settings.level == 1   ? 0
                           : settings.level < 6  ? 1
                           : settings.level == 6 ? 2

@@ -67,25 +67,34 @@ class Rule:
         return any(header == a or (a.endswith("/") and header.startswith(a)) for a in self.allowed)
 
 
-def read_rules(doc_path):
-    """The rows of the table whose header has a "may include" column."""
+def table_rows(doc_path, column_name):
+    """The data rows of the first table in the document whose header row has
+    a column named `column_name`: each row's cells, with that column's index."""
     with open(doc_path, encoding="utf-8") as f:
         lines = f.read().splitlines()
-    rules, column = [], None
+    rows, column = [], None
     for line in lines:
-        cells = [c.strip() for c in line.strip().strip("|").split("|")] if line.startswith("|") else None
-        if cells is None:
-            if column is not None and rules:
+        if not line.startswith("|"):
+            if column is not None and rows:
                 break  # the table has ended
             column = None
             continue
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
         if column is None:
             lowered = [c.lower() for c in cells]
-            if "may include" in lowered:
-                column = lowered.index("may include")
+            if column_name in lowered:
+                column = lowered.index(column_name)
             continue
         if set(line.replace("|", "").strip()) <= set("-: "):
             continue  # the separator row
+        rows.append((cells, column))
+    return rows
+
+
+def read_rules(doc_path):
+    """The rows of the table whose header has a "may include" column."""
+    rules = []
+    for cells, column in table_rows(doc_path, "may include"):
         for folder in TOKEN.findall(cells[0]):
             if folder.endswith("/") and column < len(cells):
                 rules.append(Rule(folder, cells[column]))
@@ -98,27 +107,12 @@ def read_rules(doc_path):
 def read_confinements(doc_path):
     """(header prefix, [folders and files]) for each row of the table whose
     header has an "included only in" column; none when there is no such table."""
-    with open(doc_path, encoding="utf-8") as f:
-        lines = f.read().splitlines()
-    rows, column = [], None
-    for line in lines:
-        if not line.startswith("|"):
-            if column is not None and rows:
-                break
-            column = None
-            continue
-        cells = [c.strip() for c in line.strip().strip("|").split("|")]
-        if column is None:
-            lowered = [c.lower() for c in cells]
-            if "included only in" in lowered:
-                column = lowered.index("included only in")
-            continue
-        if set(line.replace("|", "").strip()) <= set("-: "):
-            continue
+    confinements = []
+    for cells, column in table_rows(doc_path, "included only in"):
         places = TOKEN.findall(cells[column]) if column < len(cells) else []
         for prefix in TOKEN.findall(cells[0]):
-            rows.append((prefix, places))
-    return rows
+            confinements.append((prefix, places))
+    return confinements
 
 
 def source_files(root):
