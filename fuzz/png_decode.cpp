@@ -1,16 +1,23 @@
 // libFuzzer target: the host's own PNG reader over arbitrary bytes. It must
 // refuse damage without a crash or a read past either buffer; what it does
 // decode fills exactly the samples its header promises.
+//
+// A changed byte almost always breaks its chunk's CRC, which libpng checks
+// before it reads the chunk, so each input is also decoded with every whole
+// chunk's CRC made right: the mutations then reach the header, palette,
+// transparency and image data they change.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "hostsim/io/png_decoder.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+namespace {
+
+void decode(const std::uint8_t *data, std::size_t size) {
     hostsim::PngDecoder decoder;
     if (!decoder.open(data, size))
-        return 0;
+        return;
     const hostsim::PngHeader &h = decoder.header();
     const std::size_t bytes =
         static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) *
@@ -18,8 +25,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The host refuses sizes its file could not hold before decoding; here a
     // plain bound keeps each run small.
     if (bytes > (std::size_t{1} << 22))
-        return 0;
+        return;
     std::vector<std::uint8_t> samples(bytes);
     decoder.decode(samples.data());
+}
+
+std::uint32_t crc32(const std::uint8_t *p, std::size_t n) {
+    std::uint32_t crc = 0xffffffffu;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The bytes with the CRC of every chunk that ends within them recomputed;
+// false when none changed.
+bool withCrcsMadeRight(std::vector<std::uint8_t> &png) {
+    bool changed = false;
+    std::size_t at = 8; // past the signature
+    while (png.size() - at >= 12) {
+        const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                                   std::size_t{png[at + 2]} << 8 | png[at + 3];
+        if (length > png.size() - at - 12)
+            break;
+        const std::uint32_t crc = crc32(&png[at + 4], length + 4);
+        std::uint8_t *stored = &png[at + 8 + length];
+        const std::uint8_t right[4] = {
+            static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
+            static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
+        for (int i = 0; i < 4; ++i) {
+            changed = changed || stored[i] != right[i];
+            stored[i] = right[i];
+        }
+        at += 12 + length;
+    }
+    return changed;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    decode(data, size);
+    if (size < 8)
+        return 0;
+    std::vector<std::uint8_t> mended(data, data + size);
+    if (withCrcsMadeRight(mended))
+        decode(mended.data(), mended.size());
     return 0;
 }
