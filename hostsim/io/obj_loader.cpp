@@ -200,8 +200,7 @@ Mesh toMesh(const ParsedObj &obj, const std::string &path, const std::string &de
 } // namespace
 
 Mesh loadObjMesh(const std::string &path, const std::string &defaultSurface) {
-    auto m = toMesh(parse(path), path, defaultSurface);
-    return m;
+    return toMesh(parse(path), path, defaultSurface);
 }
 
 void loadObjDeformedPose(Mesh &mesh, const std::string &posedPath) {

@@ -100,6 +100,12 @@ void onRead(png_structp png, png_bytep out, size_t n) {
 bool readInfo(PngDecoder::Reader &r, PngHeader &header) {
     if (setjmp(png_jmpbuf(r.png)))
         return false;
+    // Text says nothing of the pixels, and libpng would inflate every
+    // compressed text chunk (each up to 8 MB from a few kilobytes): passed
+    // over unread, a small file of many cannot keep the reader busy for
+    // seconds. Their CRCs are still checked.
+    static const png_byte kTextChunks[] = "tEXt\0zTXt\0iTXt";
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, kTextChunks, 3);
     png_read_info(r.png, r.info);
     const int colorType = png_get_color_type(r.png, r.info);
     const int depth = png_get_bit_depth(r.png, r.info);

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -424,4 +425,33 @@ TEST(PngDecoder, BytesCutAnywhereAreRefusedSafely) {
     ASSERT_TRUE(whole.open(bytes.data(), bytes.size()));
     std::vector<unsigned char> samples(9 * 7 * 3);
     EXPECT_TRUE(whole.decode(samples.data()));
+}
+
+// Text chunks say nothing of the pixels, and each may inflate to megabytes
+// from a few kilobytes: a small file of many must not keep the reader
+// inflating them (this one took some ten seconds when it did), and the
+// pixels are those of the same file without them.
+TEST(PngDecoder, CompressedTextChunksAreNotInflated) {
+    const std::string text = deflated(std::string(7900000, 'x')); // near libpng's 8 MB a chunk
+    PngRecipe plain;
+    plain.width = 5;
+    plain.height = 4;
+    PngRecipe texts = plain;
+    for (int i = 0; i < 150; ++i) {
+        texts.before += chunk("zTXt", std::string("k\0\0", 3) + text);
+        texts.after += chunk("iTXt", std::string("k\0\1\0\0\0", 6) + text);
+    }
+    std::vector<unsigned char> samples[2];
+    const std::string files[2] = {makePng(plain), makePng(texts)};
+    for (int f = 0; f < 2; ++f) {
+        const std::vector<unsigned char> bytes(files[f].begin(), files[f].end());
+        const auto start = std::chrono::steady_clock::now();
+        PngDecoder decoder;
+        ASSERT_TRUE(decoder.open(bytes.data(), bytes.size()));
+        samples[f].resize(5 * 4 * 3);
+        EXPECT_TRUE(decoder.decode(samples[f].data()));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                  2.0);
+    }
+    EXPECT_EQ(samples[0], samples[1]);
 }
