@@ -26,9 +26,10 @@ LoadState &state() {
     return s;
 }
 
-// The table of the module at `path`, or null with `failure` saying why. The
-// module is never closed: the tables, readers and writers it handed out
-// live as long as the process.
+// The table of the module at `path`, or null with `failure` saying why. A
+// module that is used is never closed: the tables, readers and writers it
+// handed out live as long as the process. A refused one is closed at once;
+// nothing of it is kept.
 const OndleImageLibrary *open(const std::string &path, std::string &failure) {
     // RTLD_LOCAL: OpenImageIO's hundreds of symbols stay out of the global
     // scope. RTLD_NOW: a missing symbol fails here, not in a later call.
@@ -41,19 +42,24 @@ const OndleImageLibrary *open(const std::string &path, std::string &failure) {
     const auto entry =
         reinterpret_cast<OndleImageLibraryEntry>(dlsym(handle, ONDLE_IMAGE_LIBRARY_ENTRY));
     const OndleImageLibrary *table = entry ? entry() : nullptr;
-    if (!table) {
-        failure = "cannot load the image library " + path + ": it has no " +
-                  ONDLE_IMAGE_LIBRARY_ENTRY + " table";
-        return nullptr;
-    }
-    if (table->version != ONDLE_IMAGE_LIBRARY_VERSION ||
-        table->tableSize < sizeof(OndleImageLibrary)) {
-        failure = "cannot load the image library " + path + ": it is version " +
-                  std::to_string(table->version) + ", this program needs version " +
-                  std::to_string(ONDLE_IMAGE_LIBRARY_VERSION);
-        return nullptr;
-    }
-    return table;
+    const std::string refused = "cannot load the image library " + path + ": ";
+    if (!table)
+        failure = refused + "it has no " + ONDLE_IMAGE_LIBRARY_ENTRY + " table";
+    else if (table->version != ONDLE_IMAGE_LIBRARY_VERSION)
+        failure = refused + "it is version " + std::to_string(table->version) +
+                  ", this program needs version " + std::to_string(ONDLE_IMAGE_LIBRARY_VERSION);
+    else if (table->tableSize < sizeof(OndleImageLibrary))
+        // The version agrees but the table is short: a module built from
+        // other sources that did not raise the version.
+        failure = refused + "its table is smaller than this program needs (" +
+                  std::to_string(table->tableSize) + " bytes, not " +
+                  std::to_string(sizeof(OndleImageLibrary)) +
+                  "): it is from another build of this program";
+    else
+        return table;
+    // The words are made; the table is no longer read.
+    dlclose(handle);
+    return nullptr;
 }
 
 void load() {

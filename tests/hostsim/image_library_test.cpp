@@ -1,6 +1,8 @@
 // A file that is not the image module is refused, with its name and why, and
 // stays refused: every later use fails the same way, and an image read
-// throws rather than calling the file a bad image.
+// throws rather than calling the file a bad image. The module is loaded once
+// per process, so each test here must be the first to ask for it (ctest runs
+// every test in a process of its own).
 #include "hostsim/io/image_library.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,26 @@ TEST(ImageLibrary, AFileWithoutTheTableIsRefusedForGood) {
     const std::string file = std::string(ONDLE_SOURCE_DIR) + "/examples/sphere.obj";
     EXPECT_THROW(readImageFile(file, image), ImageLibraryError);
     EXPECT_EQ(image.width, 0);
+    unsetenv("ONDLE_IMAGE_LIBRARY");
+}
+
+TEST(ImageLibrary, AModuleWithTheVersionButAShortTableIsRefusedAsFromAnotherBuild) {
+    setenv("ONDLE_IMAGE_LIBRARY", ONDLE_SHORT_IMAGE_LIBRARY_PATH, 1);
+    EXPECT_THROW(imageLibrary(), ImageLibraryError);
+    const std::string failure = imageLibraryFailure().value_or("");
+    EXPECT_EQ(failure.rfind(std::string("cannot load the image library ") +
+                                ONDLE_SHORT_IMAGE_LIBRARY_PATH +
+                                ": its table is smaller than this program needs (",
+                            0),
+              0u)
+        << failure;
+    EXPECT_NE(failure.find("from another build"), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("it is version"), std::string::npos) << failure;
+    EXPECT_FALSE(imageLibraryLoaded());
+    // The bound waits for a module that never comes; nothing of the refused
+    // one is called.
+    boundImageLibraryThreads(2);
+    EXPECT_THROW(imageLibrary(), ImageLibraryError);
     unsetenv("ONDLE_IMAGE_LIBRARY");
 }
 

@@ -1,5 +1,7 @@
 // The image list over files read with OpenImageIO: channels, alpha, names,
 // the list's order, and files that are missing or are no images at all.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -13,8 +15,14 @@ using namespace hostsim;
 
 namespace {
 
+// The process in the name: other suites on the machine, and this suite's
+// other programs run in parallel, share the folder.
+std::string tempFile(const std::string &name) {
+    return ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_" + name;
+}
+
 std::string writePng(const std::string &name, int channels, std::vector<unsigned char> px) {
-    const std::string file = ::testing::TempDir() + "/" + name;
+    const std::string file = tempFile(name);
     auto out = OIIO::ImageOutput::create(file);
     OIIO::ImageSpec header(static_cast<int>(px.size()) / channels, 1, channels,
                            OIIO::TypeDesc::UINT8);
@@ -38,7 +46,7 @@ TEST_F(ParamsTest, ImageFilesKeepTheirChannelsAlphaAndName) {
     EXPECT_EQ(images->first(), g);
     EXPECT_EQ(images->next(g), c);
     EXPECT_EQ(images->next(c), nullptr);
-    EXPECT_STREQ(images->name(g), "images_grey");
+    EXPECT_EQ(std::string(images->name(g)), std::to_string(::getpid()) + "_images_grey");
     EXPECT_EQ(std::string(images->filename(c, 0)), imageFilePath(rgba)); // absolute, normal
 
     EXPECT_EQ(images->isColor(g), 0);
@@ -72,12 +80,12 @@ TEST_F(ParamsTest, ImageFilesKeepTheirChannelsAlphaAndName) {
 }
 
 TEST_F(ParamsTest, FilesThatAreNoImagesGiveNoImage) {
-    const std::string fake = ::testing::TempDir() + "/images_fake.png";
+    const std::string fake = tempFile("images_fake.png");
     std::ofstream(fake) << "not a png at all";
-    const std::string empty = ::testing::TempDir() + "/images_empty.png";
+    const std::string empty = tempFile("images_empty.png");
     std::ofstream(empty).flush();
-    for (const std::string &f : {fake, empty, ::testing::TempDir() + "/images_missing.png",
-                                 std::string(), ::testing::TempDir()})
+    for (const std::string &f :
+         {fake, empty, tempFile("images_missing.png"), std::string(), ::testing::TempDir()})
         EXPECT_EQ(images->load(f.c_str()), nullptr) << f;
     EXPECT_EQ(images->load(nullptr), nullptr);
     EXPECT_EQ(images->first(), nullptr) << "nothing was added to the list";
