@@ -49,22 +49,22 @@ int openImage(const char *filename, OndleImageReader **reader, OndleImageHeader 
             tell(say, user, OIIO::geterror());
             return ONDLE_IMAGE_FAILED;
         }
-        const OIIO::ImageSpec &spec = in->spec();
+        const OIIO::ImageSpec &stored = in->spec();
         // The host sizes its buffer by width x height alone, and a volume
         // (a DDS volume texture, say) would decode all its slices into it.
-        if (spec.depth != 1) {
+        if (stored.depth != 1) {
             tell(say, user,
-                 "a volume of " + std::to_string(spec.depth) +
+                 "a volume of " + std::to_string(stored.depth) +
                      " slices; only flat images are read");
             return ONDLE_IMAGE_FAILED;
         }
         auto opened = std::make_unique<OndleImageReader>();
-        opened->type = sampleType(spec);
-        header->width = spec.width;
-        header->height = spec.height;
-        header->channels = spec.nchannels;
+        opened->type = sampleType(stored);
+        header->width = stored.width;
+        header->height = stored.height;
+        header->channels = stored.nchannels;
         header->sampleType = samplesCode(opened->type);
-        header->alphaChannel = spec.alpha_channel;
+        header->alphaChannel = stored.alpha_channel;
         header->isPng = std::string(in->format_name()) == "png";
         opened->input = std::move(in);
         *reader = opened.release();

@@ -71,12 +71,12 @@ std::string sceneTextWithShaderData(const std::string &path, const SceneSettings
     json *surfaces = listOf(doc, "surfaces", parsed.surfaces.size(), parsed.file);
     std::size_t next = 0;
     for (std::size_t i = 0; i < parsed.surfaces.size(); ++i) {
-        const auto &shaderSpecs = parsed.surfaces[i].shaders;
-        json *shaders = listOf((*surfaces)[i], "shaders", shaderSpecs.size(), parsed.file);
-        for (std::size_t j = 0; j < shaderSpecs.size(); ++j, ++next) {
+        const auto &shaderEntries = parsed.surfaces[i].shaders;
+        json *shaders = listOf((*surfaces)[i], "shaders", shaderEntries.size(), parsed.file);
+        for (std::size_t j = 0; j < shaderEntries.size(); ++j, ++next) {
             if (next >= built.shaders.size() || !built.shaders[next].slot)
                 throw std::runtime_error(path + ": a shader of the scene was not built");
-            (*shaders)[j] = json{{"server", shaderSpecs[j].server},
+            (*shaders)[j] = json{{"server", shaderEntries[j].server},
                                  {"data", savedShaderData(*built.shaders[next].slot)}};
         }
     }
