@@ -197,6 +197,26 @@ struct ImageModuleLeaksIgnored {
     }
 };
 
+// What the host's reader alone made of a file: whether it opened it and
+// whether it decoded every row.
+struct OwnRead {
+    bool opened = false;
+    bool decoded = false;
+};
+
+OwnRead readWithOwnDecoder(const std::string &file) {
+    OwnRead result;
+    PngDecoder own;
+    result.opened = own.open(file);
+    if (result.opened) {
+        // Room for 16-bit samples holds 8-bit ones too.
+        std::vector<std::uint16_t> scratch(static_cast<size_t>(own.header().width) *
+                                           own.header().height * own.header().channels);
+        result.decoded = own.decode(scratch.data());
+    }
+    return result;
+}
+
 } // namespace
 
 TEST(PngDecoder, EveryKindItTakesReadsAsTheImageModuleReadsIt) {
@@ -289,11 +309,9 @@ TEST(PngDecoder, EveryKindItTakesReadsAsTheImageModuleReadsIt) {
         const std::string bytes = makePng(recipe);
         const std::string file = writeFile("kind.png", bytes);
         // Read by the host's reader, not left to the module.
-        PngDecoder own;
-        ASSERT_TRUE(own.open(file));
-        std::vector<std::uint16_t> scratch(static_cast<size_t>(own.header().width) *
-                                           own.header().height * own.header().channels);
-        EXPECT_TRUE(own.decode(scratch.data()));
+        const OwnRead own = readWithOwnDecoder(file);
+        ASSERT_TRUE(own.opened);
+        EXPECT_TRUE(own.decoded);
         Image host, library;
         std::string whyHost, whyLibrary;
         ASSERT_TRUE(readImageFile(file, host, ~std::uint64_t(0), &whyHost));
@@ -378,15 +396,7 @@ TEST(PngDecoder, DamagedFilesGetTheImageModulesVerdict) {
     for (const auto &[name, bytes] : cases) {
         SCOPED_TRACE(name);
         const std::string file = writeFile("damaged.png", bytes);
-        {
-            // The host's reader alone, under the leak check.
-            PngDecoder own;
-            if (own.open(file)) {
-                std::vector<std::uint16_t> scratch(static_cast<size_t>(own.header().width) *
-                                                   own.header().height * own.header().channels);
-                own.decode(scratch.data());
-            }
-        }
+        readWithOwnDecoder(file); // the host's reader alone, under the leak check
         Image host, library;
         std::string whyHost, whyLibrary;
         bool readHost = false, readLibrary = false;
