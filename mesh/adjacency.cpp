@@ -9,10 +9,6 @@ AdjacencyRegistry adjacencyRegistry;
 
 namespace {
 
-inline std::uintptr_t keyOf(LWPntID point) {
-    return reinterpret_cast<std::uintptr_t>(point);
-}
-
 // What the scan callbacks need; the host threads it through as user data.
 struct ScanData {
     LWMeshInfoID mesh;

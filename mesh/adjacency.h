@@ -70,6 +70,8 @@ public:
 private:
     static constexpr std::uint32_t kEmptySlot = 0xffffffffu;
 
+    // A point's handle as the number the table keys on.
+    static std::uintptr_t keyOf(LWPntID point) { return reinterpret_cast<std::uintptr_t>(point); }
     // Inline: every smoothed-normal request looks up four points.
     std::uint32_t find(LWPntID point) const {
         if (slots_.empty())
@@ -87,8 +89,7 @@ private:
         // the rest in order puts neighbouring handles in neighbouring slots;
         // the higher bits are mixed in by a multiply, which is a constant for
         // handles close together and so keeps that order.
-        const std::uint64_t x =
-            static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(point)) >> keyShift_;
+        const std::uint64_t x = static_cast<std::uint64_t>(keyOf(point)) >> keyShift_;
         const std::uint64_t high = (x >> slotBits_) * 0x9E3779B97F4A7C15ull;
         return static_cast<std::size_t>((x ^ (high >> (64 - slotBits_))) & (slots_.size() - 1));
     }
