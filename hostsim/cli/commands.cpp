@@ -8,7 +8,9 @@
 #include <set>
 
 #include "host/handler.h"
+#include "hostsim/cli/command_error.h"
 #include "hostsim/cli/output_checks.h"
+#include "hostsim/cli/render_part.h"
 #include "hostsim/cli/scene_save.h"
 #include "hostsim/host.h"
 #include "hostsim/io/atomic_file.h"
@@ -30,12 +32,6 @@
 namespace hostsim {
 
 namespace {
-
-// A failure with the exit code it ends the command with.
-struct CommandError {
-    int code;
-    std::string message;
-};
 
 // An output that is one of the inputs (or another output) ends the command
 // as an output error.
@@ -156,7 +152,7 @@ std::optional<SampleDepth> depthFrom(const std::string &name) {
         return std::nullopt;
     const auto depth = depthByName(name);
     if (!depth)
-        throw CommandError{kExitBadInput, "unknown depth \"" + name + "\" (use 8, 16 or float)"};
+        throw CommandError{kExitBadInput, "unknown depth \"" + name + "\" (use 8, 16, float or half)"};
     return depth;
 }
 
@@ -215,10 +211,11 @@ void write(const std::string &path, const RenderImage &image, const std::string 
 
 // The image file's bytes, to be written with the command's other outputs.
 void addImage(std::vector<FileContent> &files, const std::string &path, const RenderImage &image,
-              const std::string &depth, const CommonOptions &common) {
+              const std::string &depth, const CommonOptions &common,
+              const ImagePlacement *placement = nullptr) {
     const auto d = depthFrom(depth);
     try {
-        files.push_back({path, encodeImage(path, image, d, pngFrom(common))});
+        files.push_back({path, encodeImage(path, image, d, pngFrom(common), placement)});
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     } catch (const std::bad_alloc &) {
@@ -319,8 +316,7 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
 // for each frame the scene posed at its time, the shaders' newTime, the
 // image written (whole or not at all) as soon as it is done.
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
-                  RenderSettings settings, const FrameRange &range) {
-    const std::vector<int> frames = range.frames();
+                  RenderSettings settings, const std::vector<int> &frames) {
     FrameOutputs outputs = frameOutputs(options, session.built().fps);
     const Camera &camera = *session.scene().cameras.front();
     // One line per frame is the progress over the range; a bar per frame
@@ -378,18 +374,54 @@ FrameRange frameRangeFrom(const RenderOptions &options) {
     }
 }
 
-template <typename Body> int guarded(Body &&body) {
+// --part: checked before any work, with what it may not go with.
+std::optional<PartSpec> partFrom(const RenderOptions &options) {
+    if (options.part.empty())
+        return std::nullopt;
+    if (!options.preview.empty() || !options.sheet.empty())
+        throw CommandError{kExitBadInput, "--preview and --sheet show a whole range: make them "
+                                          "from its frames with ondle-render assemble --preview"};
     try {
-        return body();
-    } catch (const CommandError &e) {
-        std::cerr << "ondle-render: " << e.message << "\n";
-        return e.code;
-    } catch (const std::bad_alloc &) {
-        std::cerr << "ondle-render: out of memory\n";
-        return kExitBadInput;
-    } catch (const std::exception &e) {
-        std::cerr << "ondle-render: " << e.what() << "\n";
-        return kExitBadInput;
+        return parsePartSpec(options.part);
+    } catch (const PartError &e) {
+        throw CommandError{kExitBadInput, e.what()};
+    }
+}
+
+std::vector<int> framesOf(const FrameRange &range, const std::optional<PartSpec> &part) {
+    try {
+        return part ? framesOfPart(range.frames(), *part) : range.frames();
+    } catch (const PartError &e) {
+        throw CommandError{kExitBadInput, e.what()};
+    }
+}
+
+std::string partOutput(const std::string &output, const PartSpec &part) {
+    try {
+        return partFileName(output, part);
+    } catch (const PartError &e) {
+        throw CommandError{kExitBadInput, e.what()};
+    }
+}
+
+// A still's part: the window it renders, and the note its file carries.
+ImagePlacement stillPart(const CommonOptions &common, const RenderOptions &options,
+                         const PartSpec &part, RenderSettings &settings) {
+    try {
+        const PartNote note = stillPartNote(part, settings.width, settings.height,
+                                            stillRenderIdentity(common, options, settings),
+                                            common.png);
+        settings.window = note.window;
+        ImagePlacement placement;
+        placement.fullWidth = note.fullWidth;
+        placement.fullHeight = note.fullHeight;
+        placement.x = note.window.x;
+        placement.y = note.window.y;
+        placement.keyword = kPartNoteKeyword;
+        placement.note = partNoteText(note);
+        return placement;
+    } catch (const PartError &e) {
+        throw CommandError{kExitBadInput, e.what()};
     }
 }
 
@@ -404,14 +436,18 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
             frames = frameRangeFrom(options);
         else if (!options.preview.empty() || !options.sheet.empty())
             throw CommandError{kExitBadInput, "--preview and --sheet belong to --frames"};
+        const std::optional<PartSpec> part = partFrom(options);
+        const std::vector<int> frameList = frames ? framesOf(*frames, part) : std::vector<int>();
+        const std::string output = part && !frames ? partOutput(options.output, *part)
+                                                   : options.output;
         if (options.width && options.height)
             checkImageSize("render", *options.width, *options.height);
         std::vector<std::string> paths = {options.preview, options.sheet};
         if (frames)
-            for (const int frame : frames->frames())
+            for (const int frame : frameList)
                 paths.push_back(frameFileName(options.output, frame));
         else
-            paths.push_back(options.output);
+            paths.push_back(output);
         const auto outputs = checkedOutputs(common, options.scene, paths);
         Session session(common, options.scene, outputs);
         GradientInput input;
@@ -422,19 +458,22 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
             throw CommandError{kExitBadInput, options.scene + ": the scene has no camera"};
         checkImageSize("render", settings.width, settings.height);
         if (frames) {
-            renderFrames(common, options, session, settings, *frames);
+            renderFrames(common, options, session, settings, frameList);
             std::vector<FileContent> files;
             session.addSavedScene(common, files);
             writeOutputs(files);
             return 0;
         }
+        std::optional<ImagePlacement> placement;
+        if (part)
+            placement = stillPart(common, options, *part, settings);
         InputRange range;
         const RenderImage image = rendered("render", settings.width, settings.height, [&] {
             return renderView(session.scene(), *session.scene().cameras.front(), settings, &range);
         });
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
-        addImage(files, options.output, image, options.depth, common);
+        addImage(files, output, image, options.depth, common, placement ? &*placement : nullptr);
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;

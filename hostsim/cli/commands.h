@@ -36,6 +36,7 @@ struct RenderOptions {
     std::string frames;  // "A-B[:STEP]": render these frames, output a '#' pattern
     std::string preview; // with frames: an animated GIF of them
     std::string sheet;   // with frames: a contact sheet of them
+    std::string part;    // "K/N": the K-th of N parts of the range or of the still
 };
 
 struct BakeOptions {

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "hostsim/cli/assemble.h"
 #include "hostsim/cli/commands.h"
 #include "hostsim/cli/scene_save.h"
 #include "hostsim/host.h"
@@ -70,7 +71,7 @@ int main(int argc, char **argv) {
         ->check(CLI::Range(1, 16384));
     renderCmd->add_option("--height", render.height, "image height (default: the scene's)")
         ->check(CLI::Range(1, 16384));
-    renderCmd->add_option("--depth", render.depth, "8, 16 or float (default: by extension)");
+    renderCmd->add_option("--depth", render.depth, "8, 16 (PNG), float or half (EXR); default: by extension");
     renderCmd->add_option("--frames", render.frames,
                           "render frames A-B[:STEP] in one run; -o is a pattern whose run of '#' "
                           "becomes the frame number (out/frame_####.png)");
@@ -78,7 +79,24 @@ int main(int argc, char **argv) {
                           "with --frames: also an animated GIF of the frames");
     renderCmd->add_option("--sheet", render.sheet,
                           "with --frames: also a contact sheet of the frames (.png or .exr)");
+    renderCmd->add_option("--part", render.part,
+                          "K/N: render only the K-th of N parts of the range (its frames) or of "
+                          "the still (a tile, joined by assemble; a '#' in -o becomes K)");
     renderCmd->callback([&] { exitCode = hostsim::runRender(common, render); });
+
+    hostsim::AssembleOptions assemble;
+    CLI::App *assembleCmd = app.add_subcommand(
+        "assemble", "join a still's parts (render --part) into one image, or make the preview "
+                    "and contact sheet of a range's frames");
+    assembleCmd->add_option("files", assemble.files, "the parts of a still, or the frames")
+        ->required();
+    assembleCmd->add_option("-o,--output", assemble.output, "the still to write from its parts");
+    assembleCmd->add_option("--preview", assemble.preview, "an animated GIF of the frames");
+    assembleCmd->add_option("--sheet", assemble.sheet, "a contact sheet of the frames");
+    assembleCmd->add_option("--fps", assemble.fps, "the preview's frames per second")
+        ->capture_default_str()
+        ->check(CLI::Range(0.01, 1000.0));
+    assembleCmd->callback([&] { exitCode = hostsim::runAssemble(common, assemble); });
 
     hostsim::BakeOptions bake;
     CLI::App *bakeCmd = app.add_subcommand("bake", "shade every texel of an object's UV layout");
@@ -94,7 +112,7 @@ int main(int argc, char **argv) {
     bakeCmd->add_option("--padding", bake.padding, "texels of padding around UV islands")
         ->capture_default_str()
         ->check(CLI::Range(0, 64));
-    bakeCmd->add_option("--depth", bake.depth, "8, 16 or float (default: by extension)");
+    bakeCmd->add_option("--depth", bake.depth, "8, 16 (PNG), float or half (EXR); default: by extension");
     bakeCmd->add_option("--from", bake.from,
                         "a detailed object whose normals are projected into the map");
     bakeCmd->add_option("--distance", bake.distance,

@@ -6,9 +6,11 @@
 #include <ImfHeader.h>
 #include <ImfIO.h>
 #include <ImfOutputFile.h>
+#include <ImfStringAttribute.h>
 #include <ImfThreading.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -16,6 +18,7 @@
 #include <new>
 #include <thread>
 
+#include "hostsim/render/parallel.h"
 #include "hostsim/render/thread_limit.h"
 #include "hostsim/render/tsan_build.h"
 
@@ -26,7 +29,10 @@ namespace {
 // OpenEXR writes its offset table last, seeking back over what it wrote.
 class MemoryStream : public Imf::OStream {
 public:
-    MemoryStream() : Imf::OStream("(memory)") {}
+    // `expected`: room made at once for about what the file will take.
+    explicit MemoryStream(std::size_t expected) : Imf::OStream("(memory)") {
+        bytes_.reserve(expected);
+    }
 
     void write(const char c[], int n) override {
         const std::size_t end = at_ + static_cast<std::size_t>(n);
@@ -64,23 +70,54 @@ int exrHelpers() {
 // The pool is the library's, so one write sizes it and uses it at a time.
 std::mutex poolLock;
 
+// The samples as halves, rounded to the nearest (ties to even), converted on
+// the process's threads.
+std::vector<half> toHalves(int width, int height, const float *rgba) {
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    std::vector<half> halves(count);
+    parallelChunks(count, 1 << 16, threadLimit(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i != end; ++i)
+            halves[i] = half(rgba[i]);
+    });
+    return halves;
+}
+
 } // namespace
 
-std::vector<unsigned char> encodeExr(int width, int height, const float *rgba) {
+std::vector<unsigned char> encodeExr(int width, int height, const float *rgba,
+                                     const ExrLayout &layout) {
     try {
-        Imf::Header header(width, height); // data window = display window, from 0, 0
+        const bool part = layout.fullWidth > 0 && layout.fullHeight > 0;
+        const Imath::Box2i display(Imath::V2i(0, 0),
+                                   part ? Imath::V2i(layout.fullWidth - 1, layout.fullHeight - 1)
+                                        : Imath::V2i(width - 1, height - 1));
+        const int x0 = part ? layout.x : 0, y0 = part ? layout.y : 0;
+        const Imath::Box2i data(Imath::V2i(x0, y0), Imath::V2i(x0 + width - 1, y0 + height - 1));
+        Imf::Header header(display, data);
         header.compression() = Imf::ZIP_COMPRESSION;
+        for (const auto &[name, value] : layout.attributes)
+            header.insert(name, Imf::StringAttribute(value));
+        const std::vector<half> halves = layout.half ? toHalves(width, height, rgba)
+                                                     : std::vector<half>();
+        const Imf::PixelType type = layout.half ? Imf::HALF : Imf::FLOAT;
+        const std::size_t sample = layout.half ? sizeof(half) : sizeof(float);
+        const char *base = layout.half ? reinterpret_cast<const char *>(halves.data())
+                                       : reinterpret_cast<const char *>(rgba);
+        const std::size_t pixel = 4 * sample, row = pixel * static_cast<std::size_t>(width);
+        // A slice is addressed from the data window's origin.
+        const std::ptrdiff_t origin = static_cast<std::ptrdiff_t>(x0) *
+                                          static_cast<std::ptrdiff_t>(pixel) +
+                                      static_cast<std::ptrdiff_t>(y0) *
+                                          static_cast<std::ptrdiff_t>(row);
         static const char *const names[4] = {"R", "G", "B", "A"};
         Imf::FrameBuffer frame;
-        const std::size_t pixel = 4 * sizeof(float);
         for (int c = 0; c < 4; ++c) {
-            header.channels().insert(names[c], Imf::Channel(Imf::FLOAT));
+            header.channels().insert(names[c], Imf::Channel(type));
             frame.insert(names[c],
-                         Imf::Slice(Imf::FLOAT,
-                                    const_cast<char *>(reinterpret_cast<const char *>(rgba + c)),
-                                    pixel, pixel * static_cast<std::size_t>(width)));
+                         Imf::Slice(type, const_cast<char *>(base + c * sample - origin), pixel,
+                                    row));
         }
-        MemoryStream stream;
+        MemoryStream stream(row * static_cast<std::size_t>(height) / 2);
         {
             const std::lock_guard<std::mutex> hold(poolLock);
             const int helpers = exrHelpers();

@@ -64,17 +64,25 @@ std::optional<SampleDepth> depthByName(const std::string &name) {
         return SampleDepth::Uint16;
     if (name == "float" || name == "32")
         return SampleDepth::Float;
+    if (name == "half")
+        return SampleDepth::Half;
     return std::nullopt;
 }
 
 SampleDepth resolveDepth(const std::string &path, std::optional<SampleDepth> requested) {
     const std::string ext = lowerExtension(path);
-    if (ext == ".exr")
-        return requested.value_or(SampleDepth::Float);
+    if (ext == ".exr") {
+        const SampleDepth d = requested.value_or(SampleDepth::Float);
+        if (d == SampleDepth::Uint8 || d == SampleDepth::Uint16)
+            throw ImageWriteError(path + ": EXR holds float or half samples; use .png for " +
+                                  (d == SampleDepth::Uint8 ? "8" : "16") + " bits");
+        return d;
+    }
     if (ext == ".png") {
         const SampleDepth d = requested.value_or(SampleDepth::Uint8);
-        if (d == SampleDepth::Float)
-            throw ImageWriteError(path + ": PNG holds 8 or 16 bits per sample; use .exr for float");
+        if (d == SampleDepth::Float || d == SampleDepth::Half)
+            throw ImageWriteError(path + ": PNG holds 8 or 16 bits per sample; use .exr for " +
+                                  (d == SampleDepth::Half ? "half" : "float"));
         return d;
     }
     throw ImageWriteError(path + ": unknown image type \"" + ext +
@@ -82,16 +90,29 @@ SampleDepth resolveDepth(const std::string &path, std::optional<SampleDepth> req
 }
 
 std::vector<unsigned char> encodeImage(const std::string &path, const RenderImage &image,
-                                       std::optional<SampleDepth> requested, PngCompression png) {
+                                       std::optional<SampleDepth> requested, PngCompression png,
+                                       const ImagePlacement *placement) {
     const SampleDepth depth = resolveDepth(path, requested);
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4)
         throw ImageWriteError(path + ": nothing to write");
 
     try {
-        if (depth == SampleDepth::Float)
-            return encodeExr(image.width, image.height, image.pixels.data());
+        if (depth == SampleDepth::Float || depth == SampleDepth::Half) {
+            ExrLayout layout;
+            layout.half = depth == SampleDepth::Half;
+            if (placement) {
+                layout.fullWidth = placement->fullWidth;
+                layout.fullHeight = placement->fullHeight;
+                layout.x = placement->x;
+                layout.y = placement->y;
+                layout.attributes.emplace_back(placement->keyword, placement->note);
+            }
+            return encodeExr(image.width, image.height, image.pixels.data(), layout);
+        }
         PngRows rows;
+        if (placement)
+            rows.text.emplace_back(placement->keyword, placement->note);
         rows.width = image.width;
         rows.height = image.height;
         rows.bitsPerSample = depth == SampleDepth::Uint8 ? 8 : 16;

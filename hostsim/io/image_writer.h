@@ -21,7 +21,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class SampleDepth { Uint8, Uint16, Float };
+enum class SampleDepth { Uint8, Uint16, Float, Half };
+
+// An image that is one part of a larger one: where it stands in it, and a
+// note (keyword and text) that the file carries for whoever joins the parts.
+// PNG keeps the note in a text chunk; EXR keeps the place as its data window
+// within the display window and the note as a string attribute.
+struct ImagePlacement {
+    int fullWidth = 0, fullHeight = 0, x = 0, y = 0;
+    std::string keyword, note;
+};
 
 // The file name's extension in lower case with its dot (".png"), or empty.
 std::string lowerExtension(const std::string &path);
@@ -29,11 +38,11 @@ std::string lowerExtension(const std::string &path);
 // Parses "fast" or "smallest"; none for anything else.
 std::optional<PngCompression> pngCompressionByName(const std::string &name);
 
-// Parses "8", "16" or "float"; none for anything else.
+// Parses "8", "16", "float" or "half"; none for anything else.
 std::optional<SampleDepth> depthByName(const std::string &name);
 
 // The depth a file gets: `requested` when given, otherwise by extension
-// (.exr: float, else 8 bit). Throws ImageWriteError for an extension that is
+// (.exr: float, else 8 bit); half is EXR's 16-bit float. Throws ImageWriteError for an extension that is
 // neither .png nor .exr, and for a depth the format cannot hold.
 SampleDepth resolveDepth(const std::string &path, std::optional<SampleDepth> requested);
 
@@ -42,7 +51,8 @@ SampleDepth resolveDepth(const std::string &path, std::optional<SampleDepth> req
 // not multiplied into the colour. Throws ImageWriteError naming the file.
 std::vector<unsigned char> encodeImage(const std::string &path, const RenderImage &image,
                                        std::optional<SampleDepth> depth = std::nullopt,
-                                       PngCompression png = PngCompression::Fast);
+                                       PngCompression png = PngCompression::Fast,
+                                       const ImagePlacement *placement = nullptr);
 
 // Encodes and writes RGBA; values are clamped to 0..1 for integer depths. Throws
 // ImageWriteError naming the file on failure, leaving no partial file.

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace hostsim {
@@ -34,6 +36,8 @@ struct PngRows {
     // multiplied in, 16-bit samples big-endian; width * 4 samples. Called
     // from several threads at once, and for some rows twice.
     std::function<void(int y, unsigned char *out)> row;
+    // Uncompressed text chunks (keyword, text) written after the header.
+    std::vector<std::pair<std::string, std::string>> text;
 };
 
 // The file's bytes. `bands` 0 picks a split by the image's size alone, so

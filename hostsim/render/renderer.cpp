@@ -202,12 +202,17 @@ RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
     RenderState state{&rays, scene.time};
     RenderSession &session = *session_;
     session.newTime();
-    RenderImage image(settings.width, settings.height);
+    const PixelWindow window =
+        settings.window.value_or(PixelWindow{0, 0, settings.width, settings.height});
+    if (window.x < 0 || window.y < 0 || window.width <= 0 || window.height <= 0 ||
+        window.x + window.width > settings.width || window.y + window.height > settings.height)
+        throw std::runtime_error("the render window lies outside the image");
+    RenderImage image(window.width, window.height);
     const PinholeCamera lens(camera, scene.time, settings.width, settings.height);
     RangeTracker tracker;
 
-    const int tilesX = (settings.width + kTile - 1) / kTile;
-    const int tilesY = (settings.height + kTile - 1) / kTile;
+    const int tilesX = (window.width + kTile - 1) / kTile;
+    const int tilesY = (window.height + kTile - 1) / kTile;
     ProgressBar bar("render", static_cast<long>(tilesX) * tilesY, settings.progress);
     // One chunk is one tile.
     parallelChunks(
@@ -217,10 +222,10 @@ RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
             for (size_t tile = begin; tile != end; ++tile) {
                 const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX));
                 const int ty = static_cast<int>(tile / static_cast<size_t>(tilesX));
-                const int y1 = std::min(settings.height, (ty + 1) * kTile);
-                const int x1 = std::min(settings.width, (tx + 1) * kTile);
-                for (int y = ty * kTile; y < y1; ++y)
-                    for (int x = tx * kTile; x < x1; ++x) {
+                const int y1 = window.y + std::min(window.height, (ty + 1) * kTile);
+                const int x1 = window.x + std::min(window.width, (tx + 1) * kTile);
+                for (int y = window.y + ty * kTile; y < y1; ++y)
+                    for (int x = window.x + tx * kTile; x < x1; ++x) {
                         Vec3 origin, dir;
                         lens.ray(x + 0.5, y + 0.5, origin, dir);
                         const auto hit = rays.intersect(origin, dir, 0.0,
@@ -233,7 +238,8 @@ RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
                         const Surface *surface = wm.surfaces[static_cast<size_t>(
                             wm.triangles[static_cast<size_t>(hit->triangle)].polygon)];
                         shadeSpot(scene, settings, session, surface, access,
-                                  {-dir[0], -dir[1], -dir[2]}, tracker, image.at(x, y));
+                                  {-dir[0], -dir[1], -dir[2]}, tracker,
+                                  image.at(x - window.x, y - window.y));
                     }
                 bar.advance();
             }

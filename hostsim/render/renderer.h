@@ -13,6 +13,7 @@
 
 #include "host/shader_access.h"
 #include "host/texture_context.h"
+#include "hostsim/render/tile_plan.h"
 #include "hostsim/scene/scene.h"
 
 namespace hostsim {
@@ -70,6 +71,9 @@ struct RenderSettings {
     int threads = 0;       // 0: all cores
     bool progress = false; // draw a progress bar on standard error
     int padding = 4;       // texels of edge padding around a bake's UV islands
+    // A camera render of this part of the width x height image alone; the
+    // image returned is the window's size.
+    std::optional<PixelWindow> window;
 };
 
 // What the input pass saw, for the note on standard error.
