@@ -230,7 +230,12 @@ std::vector<unsigned char> joined(const std::vector<PartFile> &parts, const std:
     }
 }
 
-void checkOutputs(const std::vector<std::string> &outputs, const std::vector<std::string> &inputs) {
+// `named`: the outputs asked for; an empty name is one not asked for.
+void checkOutputs(const std::vector<std::string> &named, const std::vector<std::string> &inputs) {
+    std::vector<std::string> outputs;
+    for (const std::string &p : named)
+        if (!p.empty())
+            outputs.push_back(p);
     try {
         for (const std::string &p : outputs)
             checkOutputFolder(p);
