@@ -144,13 +144,13 @@ std::vector<PartFile> checkedSet(std::vector<PartFile> parts) {
     std::map<int, std::size_t> byIndex;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const PartFile &p = parts[i];
+        if (kind(p) != kind(first))
+            throw CommandError{kExitBadInput, p.path + " is a " + kind(p) + ", " + first.path +
+                                                  " a " + kind(first)};
         if (p.note.render != first.note.render || p.note.part.count != count ||
             p.note.fullWidth != first.note.fullWidth || p.note.fullHeight != first.note.fullHeight)
             throw CommandError{kExitBadInput, p.path + " is a part of another render than " +
                                                   first.path};
-        if (kind(p) != kind(first))
-            throw CommandError{kExitBadInput, p.path + " is a " + kind(p) + ", " + first.path +
-                                                  " a " + kind(first)};
         const auto [at, fresh] = byIndex.emplace(p.note.part.index, i);
         if (!fresh)
             throw CommandError{kExitBadInput, "part " + std::to_string(p.note.part.index) + " of " +
