@@ -2,16 +2,27 @@
 // and EXR encoders against the baseline, OpenImageIO's writers as the image
 // writer used them (samples converted by OpenImageIO on the threads, then
 // its PNG writer at zlib level 1 and the "up" filter, or its EXR writer), in
-// 8-bit PNG, 16-bit PNG and float EXR, each on 1 and on 8 threads. The
-// ratios and the files' sizes are printed after the runs.
+// 8-bit PNG, 16-bit PNG, float EXR and half EXR, each on 1 and on 8
+// threads. The EXR encoder is also measured against its previous form (the
+// library's default deflate level, the file grown as written), and against
+// the 16-bit PNG, the path it should be no slower than. The ratios and the
+// files' sizes are printed after the runs.
 #include <benchmark/benchmark.h>
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfIO.h>
+#include <ImfOutputFile.h>
+#include <ImfThreading.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,16 +72,20 @@ struct Format {
 };
 const Format kFormats[] = {{"PNG 8-bit", "map.png", SampleDepth::Uint8},
                            {"PNG 16-bit", "map.png", SampleDepth::Uint16},
-                           {"EXR float", "map.exr", SampleDepth::Float}};
+                           {"EXR float", "map.exr", SampleDepth::Float},
+                           {"EXR half", "map.exr", SampleDepth::Half}};
+const Format &kExrFloat = kFormats[2];
 
 // The baseline: how the image writer encoded with OpenImageIO.
 std::vector<unsigned char> openImageIOEncode(const RenderImage &img, const Format &f) {
     const OIIO::TypeDesc type = f.depth == SampleDepth::Uint8    ? OIIO::TypeDesc::UINT8
                                 : f.depth == SampleDepth::Uint16 ? OIIO::TypeDesc::UINT16
+                                : f.depth == SampleDepth::Half   ? OIIO::TypeDesc::HALF
                                                                  : OIIO::TypeDesc::FLOAT;
+    const bool exr = f.depth == SampleDepth::Float || f.depth == SampleDepth::Half;
     std::vector<unsigned char> converted;
     const void *samples = img.pixels.data();
-    if (f.depth != SampleDepth::Float) {
+    if (!exr) {
         const size_t rowValues = static_cast<size_t>(img.width) * 4;
         converted.resize(rowValues * static_cast<size_t>(img.height) * type.size());
         parallelChunks(static_cast<size_t>(img.height), 8, 0, [&](size_t y0, size_t y1) {
@@ -90,16 +105,72 @@ std::vector<unsigned char> openImageIOEncode(const RenderImage &img, const Forma
     auto out = OIIO::ImageOutput::create(f.file, &memory);
     OIIO::ImageSpec header(img.width, img.height, 4, type);
     header.alpha_channel = 3;
-    if (f.depth != SampleDepth::Float) {
+    if (!exr) {
         header.attribute("png:compressionLevel", 1);
         header.attribute("png:filter", 0x20); // libpng's bit for "up"
     }
-    if (!out || !out->open(f.file, header) || !out->write_image(type, samples) || !out->close())
+    if (!out || !out->open(f.file, header) ||
+        !out->write_image(exr ? OIIO::TypeDesc::FLOAT : type, samples) || !out->close())
         throw std::runtime_error("OpenImageIO cannot encode the map");
     return std::move(memory.buffer());
 }
 
 std::map<std::string, size_t> fileSizes;
+
+// The EXR encoder as it was: OpenEXR at its default deflate level on the
+// bound's threads, into a buffer grown as the file is written.
+class GrowingStream : public Imf::OStream {
+public:
+    GrowingStream() : Imf::OStream("(memory)") {}
+    void write(const char c[], int n) override {
+        const std::size_t end = at_ + static_cast<std::size_t>(n);
+        if (end > bytes_.size())
+            bytes_.resize(end);
+        std::memcpy(bytes_.data() + at_, c, static_cast<std::size_t>(n));
+        at_ = end;
+    }
+    std::uint64_t tellp() override { return at_; }
+    void seekp(std::uint64_t pos) override { at_ = static_cast<std::size_t>(pos); }
+    std::vector<unsigned char> bytes_;
+    std::size_t at_ = 0;
+};
+
+std::vector<unsigned char> previousExrEncode(const RenderImage &img, int threads) {
+    Imf::Header header(img.width, img.height);
+    header.compression() = Imf::ZIP_COMPRESSION;
+    static const char *const names[4] = {"R", "G", "B", "A"};
+    Imf::FrameBuffer frame;
+    const std::size_t pixel = 4 * sizeof(float);
+    for (int c = 0; c < 4; ++c) {
+        header.channels().insert(names[c], Imf::Channel(Imf::FLOAT));
+        frame.insert(names[c], Imf::Slice(Imf::FLOAT,
+                                          const_cast<char *>(reinterpret_cast<const char *>(
+                                              img.pixels.data() + c)),
+                                          pixel, pixel * static_cast<std::size_t>(img.width)));
+    }
+    GrowingStream stream;
+    {
+        const int helpers = threads > 1 ? threads : 0;
+        if (Imf::globalThreadCount() != helpers)
+            Imf::setGlobalThreadCount(helpers);
+        Imf::OutputFile file(stream, header, helpers);
+        file.setFrameBuffer(frame);
+        file.writePixels(img.height);
+    }
+    return std::move(stream.bytes_);
+}
+
+void encodePrevious(benchmark::State &state, int threads) {
+    const RenderImage &img = image();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const auto file = previousExrEncode(img, threads);
+        bytes = file.size();
+        benchmark::DoNotOptimize(file.data());
+    }
+    fileSizes["EXR float previous"] = bytes;
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
 
 void encode(benchmark::State &state, const Format &f, bool ours, int threads) {
     const ThreadLimit limit(threads);
@@ -107,7 +178,7 @@ void encode(benchmark::State &state, const Format &f, bool ours, int threads) {
     // no helpers) and only when that changes; ours sizes it from the bound
     // before each write. The runs alternate, baseline first, so each finds
     // the pool as it wants it.
-    if (!ours && f.depth == SampleDepth::Float)
+    if (!ours && (f.depth == SampleDepth::Float || f.depth == SampleDepth::Half))
         OIIO::attribute("exr_threads", threads > 1 ? threads : -1);
     const RenderImage &img = image();
     size_t bytes = 0;
@@ -120,9 +191,17 @@ void encode(benchmark::State &state, const Format &f, bool ours, int threads) {
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
+std::string threadsName(int threads) {
+    return std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+}
+
 std::string runName(const Format &f, bool ours, int threads) {
     return std::string("encode/") + f.name + "/" + (ours ? "ours" : "OpenImageIO") + "/" +
-           std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+           threadsName(threads);
+}
+
+std::string previousName(int threads) {
+    return "encode/EXR float/previous/" + threadsName(threads);
 }
 
 } // namespace
@@ -132,7 +211,7 @@ int main(int argc, char **argv) {
     if (ondlebench::smokeRun(argc, argv))
         kSize = 256;
     benchmark::Initialize(&argc, argv);
-    for (const int threads : {1, 8})
+    for (const int threads : {1, 8}) {
         for (const Format &f : kFormats)
             for (const bool ours : {false, true}) {
                 ondlebench::wallClockRun(
@@ -140,6 +219,10 @@ int main(int argc, char **argv) {
                                                  threads),
                     minTimeGiven, 1.0);
             }
+        ondlebench::wallClockRun(benchmark::RegisterBenchmark(previousName(threads).c_str(),
+                                                              encodePrevious, threads),
+                                 minTimeGiven, 1.0);
+    }
     ondlebench::RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     const auto timeOf = [&](const std::string &name) { return times.of(name); };
@@ -154,6 +237,20 @@ int main(int argc, char **argv) {
                     static_cast<double>(fileSizes[n + " ours"]) / 1e6,
                     static_cast<double>(fileSizes[n + " OpenImageIO"]) / 1e6);
     }
+    std::printf("EXR float, the previous encoder's time / ours: 1 thread %.2fx, 8 threads %.2fx; "
+                "file %.3f MB before\n",
+                timeOf(previousName(1)) / timeOf(runName(kExrFloat, true, 1)),
+                timeOf(previousName(8)) / timeOf(runName(kExrFloat, true, 8)),
+                static_cast<double>(fileSizes["EXR float previous"]) / 1e6);
+    for (const int threads : {1, 8})
+        std::printf("%-10s EXR time / 16-bit PNG time (at most 1: no slower): float %.2f "
+                    "(previous %.2f), half %.2f\n",
+                    threadsName(threads).c_str(),
+                    timeOf(runName(kExrFloat, true, threads)) /
+                        timeOf(runName(kFormats[1], true, threads)),
+                    timeOf(previousName(threads)) / timeOf(runName(kFormats[1], true, threads)),
+                    timeOf(runName(kFormats[3], true, threads)) /
+                        timeOf(runName(kFormats[1], true, threads)));
     benchmark::Shutdown();
     return 0;
 }

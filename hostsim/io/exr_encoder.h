@@ -1,8 +1,12 @@
-// Float RGBA images as OpenEXR files, through OpenEXR's own library:
+// Float RGBA images as OpenEXR files, written by the host itself in
+// OpenEXR's layout (read back by OpenEXR's own library in the tests):
 // channels R, G, B, A of 32-bit floats (or 16-bit halves, rounded to the
-// nearest), scanlines in blocks of 16 deflated ("zip"), the data window the
-// whole display window unless the pixels are a part of a larger image. The
-// values go out as they are, out-of-range ones too.
+// nearest), scanlines in blocks of 16 compressed as OpenEXR's "zip" (its
+// byte reordering and predictor, then deflate, by libdeflate at its fastest
+// level), the data window the whole display window unless the pixels are a
+// part of a larger image. The values go out as they are, out-of-range ones
+// too. The blocks are compressed on the threads the process allows, each
+// block on its own, so the file does not depend on the thread count.
 #ifndef HOSTSIM_IO_EXR_ENCODER_H
 #define HOSTSIM_IO_EXR_ENCODER_H
 
@@ -28,9 +32,8 @@ struct ExrLayout {
 };
 
 // The file's bytes for `width` x `height` RGBA pixels, rows from the top.
-// OpenEXR compresses the blocks on as many threads as the process allows.
-// Throws ExrEncodeError with the library's reason, std::bad_alloc when
-// memory runs out.
+// Throws ExrEncodeError for what the format cannot hold, std::bad_alloc
+// when memory runs out.
 std::vector<unsigned char> encodeExr(int width, int height, const float *rgba,
                                      const ExrLayout &layout = {});
 

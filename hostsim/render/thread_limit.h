@@ -1,8 +1,7 @@
 // One bound on every pool of threads the stand-in host runs: oneTBB's (the
-// tile loops, the PNG encoder's bands, and Embree's hierarchy builds, which
-// run on it), Embree's device, OpenImageIO's own pool in the image module,
-// and OpenEXR's, which the EXR encoder sizes from the bound before each
-// write. Without it each library starts as many threads as there are cores,
+// tile loops, the PNG encoder's bands, the EXR encoder's blocks, and
+// Embree's hierarchy builds, which run on it), Embree's device, and
+// OpenImageIO's own pool in the image module. Without it each library starts as many threads as there are cores,
 // whatever the render was asked for, and a "one thread" run is not one.
 #ifndef HOSTSIM_RENDER_THREAD_LIMIT_H
 #define HOSTSIM_RENDER_THREAD_LIMIT_H
@@ -28,7 +27,7 @@ private:
 };
 
 // The bound in force, 0 for none: what a new Embree device is configured
-// with, and what the EXR encoder sizes OpenEXR's pool by.
+// with, and what the encoders' loops keep to.
 int threadLimit();
 
 } // namespace hostsim

@@ -1,5 +1,5 @@
-// The EXR encoder's failures: what OpenEXR throws comes back as the
-// encoder's own error, with the library's reason.
+// The EXR encoder's failures: what the format cannot hold is the encoder's
+// own error, saying why.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,10 +8,10 @@
 
 using namespace hostsim;
 
-TEST(ImageExrEncoder, TheLibrarysRefusalIsTheEncodersError) {
+TEST(ImageExrEncoder, WhatTheFormatCannotHoldIsTheEncodersError) {
     const float pixel[4] = {0, 0, 0, 1};
     try {
-        encodeExr(0, 1, pixel); // OpenEXR's header refuses an empty data window
+        encodeExr(0, 1, pixel); // an empty data window
         FAIL() << "encoded an image of no pixels";
     } catch (const ExrEncodeError &e) {
         EXPECT_NE(std::string(e.what()).find("window"), std::string::npos) << e.what();

@@ -105,6 +105,11 @@ TEST(RenderImageWriter, FailuresLeaveNoFile) {
     const RenderImage img = gradient();
     const std::string png = (s.dir / "x.png").string();
     EXPECT_THROW(writeImage(png, img, SampleDepth::Float), ImageWriteError);
+    EXPECT_THROW(writeImage(png, img, SampleDepth::Half), ImageWriteError);
+    // EXR holds floats only: an integer depth is refused, not written as a PNG.
+    EXPECT_THROW(writeImage((s.dir / "x.exr").string(), img, SampleDepth::Uint8), ImageWriteError);
+    EXPECT_THROW(writeImage((s.dir / "x.exr").string(), img, SampleDepth::Uint16),
+                 ImageWriteError);
     EXPECT_THROW(writeImage((s.dir / "x.tga").string(), img), ImageWriteError);
     EXPECT_THROW(writeImage((s.dir / "noext").string(), img), ImageWriteError);
     EXPECT_THROW(writeImage((s.dir / "missing" / "x.png").string(), img), ImageWriteError);
@@ -120,6 +125,7 @@ TEST(RenderImageWriter, FailuresLeaveNoFile) {
 
     EXPECT_EQ(depthByName("16"), SampleDepth::Uint16);
     EXPECT_EQ(depthByName("float"), SampleDepth::Float);
+    EXPECT_EQ(depthByName("half"), SampleDepth::Half);
     EXPECT_EQ(depthByName("12"), std::nullopt);
 }
 
@@ -141,7 +147,8 @@ TEST(RenderImageWriter, PixelsMatchTheFilesOpenImageIOWrote) {
     };
     const Depth depths[] = {{SampleDepth::Uint8, "map.png", OIIO::TypeDesc::UINT8},
                             {SampleDepth::Uint16, "map.png", OIIO::TypeDesc::UINT16},
-                            {SampleDepth::Float, "map.exr", OIIO::TypeDesc::FLOAT}};
+                            {SampleDepth::Float, "map.exr", OIIO::TypeDesc::FLOAT},
+                            {SampleDepth::Half, "map.exr", OIIO::TypeDesc::HALF}};
     Scratch s;
     for (const Size size : sizes) {
         RenderImage img(size.width, size.height);
@@ -158,7 +165,7 @@ TEST(RenderImageWriter, PixelsMatchTheFilesOpenImageIOWrote) {
         for (const Depth &d : depths) {
             SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
                          d.type.c_str());
-            const bool isFloat = d.depth == SampleDepth::Float;
+            const bool isFloat = d.depth == SampleDepth::Float || d.depth == SampleDepth::Half;
             // The reference, written as before: OpenImageIO's conversion of
             // the clamped floats and its own writer.
             const std::string reference = (s.dir / ("reference" + lowerExtension(d.file))).string();
