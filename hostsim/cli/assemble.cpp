@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "hostsim/base/thread_limit.h"
 #include "hostsim/cli/command_error.h"
 #include "hostsim/cli/output_checks.h"
 #include "hostsim/cli/render_part.h"
@@ -17,7 +18,7 @@
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/input_file.h"
 #include "hostsim/io/png_decoder.h"
-#include "hostsim/render/thread_limit.h"
+#include "hostsim/io/image_file.h"
 #include "hostsim/scene/image.h"
 
 namespace hostsim {

@@ -7,9 +7,9 @@
 
 #include "hostsim/cli/assemble.h"
 #include "hostsim/cli/commands.h"
+#include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/scene_save.h"
-#include "hostsim/host.h"
-#include "hostsim/module_loader.h"
+#include "hostsim/services/host.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <new>
 
-#include "hostsim/render/parallel.h"
-#include "hostsim/render/thread_limit.h"
+#include "hostsim/base/parallel.h"
+#include "hostsim/base/thread_limit.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "the samples are copied as OpenEXR stores them, little-endian");
