@@ -10,6 +10,9 @@
 #include "host/handler.h"
 #include "hostsim/cli/output_checks.h"
 #include "hostsim/cli/scene_save.h"
+#include "hostsim/cli/workers/pieces.h"
+#include "hostsim/cli/workers/render_pieces.h"
+#include "hostsim/cli/workers/worker_start.h"
 #include "hostsim/host.h"
 #include "hostsim/io/atomic_file.h"
 #include "hostsim/io/frame_preview.h"
@@ -75,7 +78,7 @@ public:
             // the image service's null because the image module is missing.
             if (const auto failure = imageLibraryFailure())
                 throw ImageLibraryError(*failure);
-            reportDataProblems(common.strict);
+            reportDataProblems(common.strict, common.workerChannel >= 0); // the command warns
             refuseOverwriting(outputs, loadedImageFiles(host_.scene()));
         } catch (const ImageLibraryError &e) {
             teardown();
@@ -121,13 +124,14 @@ public:
 private:
     // Saved data that the plug-in could not read whole: one warning per
     // shader, or the end of the command under --strict.
-    void reportDataProblems(bool strict) {
+    void reportDataProblems(bool strict, bool quietWarnings) {
         for (const BuiltShader &b : built_.shaders) {
             if (b.dataProblem.empty())
                 continue;
             if (strict)
                 throw SceneFileError(b.dataProblem + " (--strict)");
-            std::cerr << "ondle-render: warning: " << b.dataProblem << "\n";
+            if (!quietWarnings)
+                std::cerr << "ondle-render: warning: " << b.dataProblem << "\n";
         }
     }
 
@@ -319,7 +323,7 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
 // for each frame the scene posed at its time, the shaders' newTime, the
 // image written (whole or not at all) as soon as it is done.
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
-                  RenderSettings settings, const FrameRange &range) {
+                  RenderSettings settings, const FrameRange &range, workers::WorkerPool *pool) {
     const std::vector<int> frames = range.frames();
     FrameOutputs outputs = frameOutputs(options, session.built().fps);
     const Camera &camera = *session.scene().cameras.front();
@@ -327,16 +331,8 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
     // would overwrite it.
     settings.progress = false;
     InputRange seen;
-    FrameRender render(session.scene(), settings);
-    for (size_t i = 0; i < frames.size(); ++i) {
-        poseAtFrame(session.built(), session.scene(), frames[i]);
-        InputRange range;
-        const RenderImage image = render.frame(camera, &range);
-        if (range.spots) {
-            seen.minimum = seen.spots ? std::min(seen.minimum, range.minimum) : range.minimum;
-            seen.maximum = seen.spots ? std::max(seen.maximum, range.maximum) : range.maximum;
-            seen.spots += range.spots;
-        }
+    const auto take = [&](size_t i, const RenderImage &image, const InputRange &range) {
+        seen = workers::mergedRange(seen, range);
         const std::string file = frameFileName(options.output, frames[i]);
         write(file, image, options.depth, common);
         try {
@@ -350,6 +346,17 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
         if (!common.quiet)
             std::fprintf(stderr, "frame %d (%zu of %zu): %s\n", frames[i], i + 1, frames.size(),
                          file.c_str());
+    };
+    if (pool) {
+        workers::renderFrames(*pool, frames, settings.width, settings.height, take);
+    } else {
+        FrameRender render(session.scene(), settings);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            poseAtFrame(session.built(), session.scene(), frames[i]);
+            InputRange range;
+            const RenderImage image = render.frame(camera, &range);
+            take(i, image, range);
+        }
     }
     noteRange(common, settings.input, seen);
     try {
@@ -384,6 +391,9 @@ template <typename Body> int guarded(Body &&body) {
     } catch (const CommandError &e) {
         std::cerr << "ondle-render: " << e.message << "\n";
         return e.code;
+    } catch (const workers::WorkerFault &e) {
+        std::cerr << "ondle-render: " << e.what() << "\n";
+        return kExitWorker;
     } catch (const std::bad_alloc &) {
         std::cerr << "ondle-render: out of memory\n";
         return kExitBadInput;
@@ -395,8 +405,9 @@ template <typename Body> int guarded(Body &&body) {
 
 } // namespace
 
-int runRender(const CommonOptions &common, const RenderOptions &options) {
+int runRender(const CommonOptions &given, const RenderOptions &options) {
     return guarded([&] {
+        const CommonOptions common = workers::asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         checkOutputName(options.output, options.depth);
         std::optional<FrameRange> frames;
@@ -413,7 +424,14 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         else
             paths.push_back(options.output);
         const auto outputs = checkedOutputs(common, options.scene, paths);
-        Session session(common, options.scene, outputs);
+        // Workers load their scenes while this process loads its own.
+        const workers::StartedWorkers started = workers::startWorkers(
+            common, options.workers, options.scene, settings.pass, [&](const SceneSettings &s) {
+                return static_cast<double>(options.width.value_or(s.camera.width)) *
+                       options.height.value_or(s.camera.height) *
+                       static_cast<double>(frames ? frames->frames().size() : 1);
+            });
+        Session session(started.own, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
         settings.width = options.width.value_or(session.parsed().camera.width);
@@ -421,8 +439,17 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         if (session.scene().cameras.empty())
             throw CommandError{kExitBadInput, options.scene + ": the scene has no camera"};
         checkImageSize("render", settings.width, settings.height);
+        if (common.workerChannel >= 0) {
+            settings.progress = false;
+            FrameRender render(session.scene(), settings);
+            workers::serveRenderPieces(common.workerChannel, render,
+                                       *session.scene().cameras.front(), [&](int frame) {
+                                           poseAtFrame(session.built(), session.scene(), frame);
+                                       });
+            return 0;
+        }
         if (frames) {
-            renderFrames(common, options, session, settings, *frames);
+            renderFrames(common, options, session, settings, *frames, started.pool.get());
             std::vector<FileContent> files;
             session.addSavedScene(common, files);
             writeOutputs(files);
@@ -430,6 +457,9 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         }
         InputRange range;
         const RenderImage image = rendered("render", settings.width, settings.height, [&] {
+            if (started.pool)
+                return workers::renderStill(*started.pool, settings.width, settings.height,
+                                            settings.progress, &range);
             return renderView(session.scene(), *session.scene().cameras.front(), settings, &range);
         });
         noteRange(common, settings.input, range);

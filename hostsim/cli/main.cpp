@@ -7,6 +7,7 @@
 
 #include "hostsim/cli/commands.h"
 #include "hostsim/cli/scene_save.h"
+#include "hostsim/cli/workers/worker_choice.h"
 #include "hostsim/host.h"
 #include "hostsim/module_loader.h"
 
@@ -52,6 +53,21 @@ int main(int argc, char **argv) {
                  "fail when a shader's saved data is damaged or not read whole (default: warn)");
     if (hostsim::sceneSaveAvailable())
         app.add_option("--save", common.savePath, "save the scene to this file afterwards");
+    // A render worker's own options, given by the command that starts it.
+    app.add_option("--worker-channel", common.workerChannel)->group("");
+    app.add_option("--worker-threads", common.workerThreads)->group("");
+    app.add_option("--worker-memory", common.workerMemory)->group("");
+    common.arguments.assign(argv + 1, argv + argc);
+    const CLI::Validator workerCount(
+        [](std::string &text) {
+            return hostsim::workers::parseWorkerCount(text)
+                       ? std::string()
+                       : "--workers takes auto or a count from 1 to " +
+                             std::to_string(hostsim::workers::kMaxWorkers);
+        },
+        "auto|N");
+    const char *workersHelp = "processes that render the job together, each with its share of "
+                              "--threads (auto: what is fastest here; 1: this process alone)";
 
     int exitCode = 0;
 
@@ -78,6 +94,9 @@ int main(int argc, char **argv) {
                           "with --frames: also an animated GIF of the frames");
     renderCmd->add_option("--sheet", render.sheet,
                           "with --frames: also a contact sheet of the frames (.png or .exr)");
+    renderCmd->add_option("--workers", render.workers, workersHelp)
+        ->capture_default_str()
+        ->check(workerCount);
     renderCmd->callback([&] { exitCode = hostsim::runRender(common, render); });
 
     hostsim::BakeOptions bake;
@@ -103,6 +122,9 @@ int main(int argc, char **argv) {
                         "an OBJ of the object's topology whose points the rays start from");
     bakeCmd->add_option("--misses", bake.misses,
                         "an image of the texels whose ray met nothing (white)");
+    bakeCmd->add_option("--workers", bake.workers, workersHelp)
+        ->capture_default_str()
+        ->check(workerCount);
     bakeCmd->callback([&] { exitCode = hostsim::runBake(common, bake); });
 
     hostsim::PanelOptions panel;

@@ -195,19 +195,33 @@ FrameRender::FrameRender(Scene &scene, const RenderSettings &settings)
 FrameRender::~FrameRender() = default;
 
 RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
+    prepare();
+    return region(camera, {0, 0, settings_.width, settings_.height}, range);
+}
+
+void FrameRender::prepare() {
+    state_.reset();
+    rays_.reset(); // the last frame's rays go before the next frame's are built
+    rays_ = std::make_unique<RayScene>(scene_);
+    rays_->update(scene_.time);
+    state_ = std::make_unique<RenderState>(RenderState{rays_.get(), scene_.time});
+    session_->newTime();
+}
+
+RenderImage FrameRender::region(const Camera &camera, const PixelRect &rect, InputRange *range) {
     Scene &scene = scene_;
     const RenderSettings &settings = settings_;
-    RayScene rays(scene);
-    rays.update(scene.time);
-    RenderState state{&rays, scene.time};
-    RenderSession &session = *session_;
-    session.newTime();
-    RenderImage image(settings.width, settings.height);
+    if (!rays_)
+        throw std::logic_error("a frame's region before the frame is prepared");
+    const RayScene &rays = *rays_;
+    const RenderState &state = *state_;
+    const RenderSession &session = *session_;
+    RenderImage image(rect.width(), rect.height());
     const PinholeCamera lens(camera, scene.time, settings.width, settings.height);
     RangeTracker tracker;
 
-    const int tilesX = (settings.width + kTile - 1) / kTile;
-    const int tilesY = (settings.height + kTile - 1) / kTile;
+    const int tilesX = (rect.width() + kTile - 1) / kTile;
+    const int tilesY = (rect.height() + kTile - 1) / kTile;
     ProgressBar bar("render", static_cast<long>(tilesX) * tilesY, settings.progress);
     // One chunk is one tile.
     parallelChunks(
@@ -217,10 +231,10 @@ RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
             for (size_t tile = begin; tile != end; ++tile) {
                 const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX));
                 const int ty = static_cast<int>(tile / static_cast<size_t>(tilesX));
-                const int y1 = std::min(settings.height, (ty + 1) * kTile);
-                const int x1 = std::min(settings.width, (tx + 1) * kTile);
-                for (int y = ty * kTile; y < y1; ++y)
-                    for (int x = tx * kTile; x < x1; ++x) {
+                const int y1 = std::min(rect.y1, rect.y0 + (ty + 1) * kTile);
+                const int x1 = std::min(rect.x1, rect.x0 + (tx + 1) * kTile);
+                for (int y = rect.y0 + ty * kTile; y < y1; ++y)
+                    for (int x = rect.x0 + tx * kTile; x < x1; ++x) {
                         Vec3 origin, dir;
                         lens.ray(x + 0.5, y + 0.5, origin, dir);
                         const auto hit = rays.intersect(origin, dir, 0.0,
@@ -233,7 +247,8 @@ RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
                         const Surface *surface = wm.surfaces[static_cast<size_t>(
                             wm.triangles[static_cast<size_t>(hit->triangle)].polygon)];
                         shadeSpot(scene, settings, session, surface, access,
-                                  {-dir[0], -dir[1], -dir[2]}, tracker, image.at(x, y));
+                                  {-dir[0], -dir[1], -dir[2]}, tracker,
+                                  image.at(x - rect.x0, y - rect.y0));
                     }
                 bar.advance();
             }

@@ -13,6 +13,7 @@
 
 #include "host/shader_access.h"
 #include "host/texture_context.h"
+#include "hostsim/render/tile_plan.h"
 #include "hostsim/scene/scene.h"
 
 namespace hostsim {
@@ -79,6 +80,8 @@ struct InputRange {
 };
 
 class RenderSession;
+class RayScene;
+struct RenderState;
 
 // A render of one frame or of many, as a host runs one: the shaders' init
 // when it is made, and their cleanup when it goes, also when a frame fails.
@@ -96,10 +99,19 @@ public:
 
     RenderImage frame(const Camera &camera, InputRange *range = nullptr);
 
+    // The same frame in pieces, for a render shared out between processes:
+    // prepare() readies the scene's current time as frame() does (the rays,
+    // the shaders' newTime), then region() renders one rectangle of it, as
+    // an image of the rectangle's size whose pixels are the frame's own.
+    void prepare();
+    RenderImage region(const Camera &camera, const PixelRect &rect, InputRange *range = nullptr);
+
 private:
     Scene &scene_;
     RenderSettings settings_;
     std::unique_ptr<RenderSession> session_;
+    std::unique_ptr<RayScene> rays_;
+    std::unique_ptr<RenderState> state_;
 };
 
 // Renders the scene through a camera at the scene's time: a FrameRender of
