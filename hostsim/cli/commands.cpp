@@ -10,6 +10,7 @@
 #include "host/handler.h"
 #include "hostsim/cli/output_checks.h"
 #include "hostsim/cli/scene_save.h"
+#include "hostsim/cli/workers/bake_pieces.h"
 #include "hostsim/cli/workers/pieces.h"
 #include "hostsim/cli/workers/render_pieces.h"
 #include "hostsim/cli/workers/worker_start.h"
@@ -502,8 +503,9 @@ void checkProjectionOptions(const BakeOptions &options) {
 
 // The --from bake: the detailed object's normals projected into the
 // object's map, both undeformed, with the rays and their misses told.
-RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
-                     const RenderSettings &settings, InputRange &range, ProjectionReport &report) {
+RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOptions &options,
+                     Object &low, const RenderSettings &settings, InputRange &range,
+                     ProjectionReport &report, workers::WorkerPool *pool) {
     Object &high = namedObject(session, options.scene, options.from);
     high.mesh().otherPositions.clear();
     ProjectionSettings projection;
@@ -552,8 +554,23 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
                         surface ? "smooths nothing" : "is not in the scene");
     }
     std::fflush(stdout);
-    RenderImage image = bakeProjected(session.scene(), low, high, options.size, projection,
-                                      settings, &report, &range);
+    RenderImage image;
+    if (common.workerChannel >= 0) {
+        ProjectedBake bake(session.scene(), low, high, options.size, projection, settings);
+        workers::serveBakePieces(common.workerChannel, bake.bake(), options.size,
+                                 &bake.outcomes());
+        return image;
+    }
+    if (pool) {
+        std::vector<unsigned char> outcomes;
+        image = workers::bakeMap(*pool, options.size, settings.padding, settings.threads,
+                                 settings.progress, &range, &outcomes);
+        report = projectionReport(projection.distance.value_or(0.0), options.size,
+                                  std::move(outcomes));
+    } else {
+        image = bakeProjected(session.scene(), low, high, options.size, projection, settings,
+                              &report, &range);
+    }
     std::printf("missed %ld of %ld texels", report.missed, report.texels);
     if (report.missed)
         std::printf(" (%.2f%%): they keep \"%s\"'s own normal; %s",
@@ -564,10 +581,26 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
     return image;
 }
 
+// The bake of the object itself, here, through workers, or as a worker.
+RenderImage bakeItself(const CommonOptions &common, Session &session, Object &object, int size,
+                       const RenderSettings &settings, InputRange &range,
+                       workers::WorkerPool *pool) {
+    if (common.workerChannel >= 0) {
+        ObjectBake bake(session.scene(), object, size, settings);
+        workers::serveBakePieces(common.workerChannel, bake, size);
+        return {};
+    }
+    if (pool)
+        return workers::bakeMap(*pool, size, settings.padding, settings.threads,
+                                settings.progress, &range);
+    return bakeObject(session.scene(), object, size, settings, &range);
+}
+
 } // namespace
 
-int runBake(const CommonOptions &common, const BakeOptions &options) {
+int runBake(const CommonOptions &given, const BakeOptions &options) {
     return guarded([&] {
+        const CommonOptions common = workers::asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         settings.padding = options.padding;
         checkOutputName(options.output, options.depth);
@@ -577,7 +610,12 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
             checkedOutputs(common, options.scene, {options.output, options.misses});
         if (!options.cage.empty())
             refuseOverwriting(outputs, {options.cage});
-        Session session(common, options.scene, outputs);
+        // Workers load their scenes while this process loads its own.
+        const workers::StartedWorkers started = workers::startWorkers(
+            common, options.workers, options.scene, settings.pass, [&](const SceneSettings &) {
+                return static_cast<double>(options.size) * options.size;
+            });
+        Session session(started.own, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
         Object *object = &namedObject(session, options.scene, options.object);
@@ -588,11 +626,17 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         object->mesh().otherPositions.clear();
         InputRange range;
         ProjectionReport projection;
+        if (common.workerChannel >= 0)
+            settings.progress = false;
         const RenderImage image = rendered("bake", options.size, options.size, [&] {
             return options.from.empty()
-                       ? bakeObject(session.scene(), *object, options.size, settings, &range)
-                       : bakeFrom(session, options, *object, settings, range, projection);
+                       ? bakeItself(common, session, *object, options.size, settings, range,
+                                    started.pool.get())
+                       : bakeFrom(common, session, options, *object, settings, range, projection,
+                                  started.pool.get());
         });
+        if (common.workerChannel >= 0)
+            return 0;
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
         addImage(files, options.output, image, options.depth, common);

@@ -135,6 +135,28 @@ using BakeSpotHook = std::function<void(const UVTexel &texel, LWShaderAccess &ac
 RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSettings &settings,
                        InputRange *range = nullptr, const BakeSpotHook &hook = {});
 
+// The same bake in parts of the layout's texel list, for a bake shared out
+// between processes: made as bakeObject starts (the layout, the rays, the
+// shaders' init and newTime; cleanup when it goes), then shade() shades
+// texels [first, last) of the list into a size x size image, unpadded.
+class ObjectBake {
+public:
+    ObjectBake(Scene &scene, Object &object, int size, const RenderSettings &settings,
+               const BakeSpotHook &hook = {});
+    ~ObjectBake();
+    ObjectBake(const ObjectBake &) = delete;
+    ObjectBake &operator=(const ObjectBake &) = delete;
+
+    std::size_t texels() const;
+    UVTexel texel(std::size_t i) const;
+    void shade(std::size_t first, std::size_t last, RenderImage &image,
+               InputRange *range = nullptr);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // Grey of a gradient input value over its range, clamped to 0..1.
 float inputGrey(double value, const LWTxtrParamDesc &desc);
 
