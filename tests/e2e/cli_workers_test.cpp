@@ -101,7 +101,10 @@ void expectSameWithWorkers(const ExampleCopy &ex, const std::vector<std::string>
             EXPECT_FALSE(alone.files[i].empty()) << outputs[i];
             EXPECT_TRUE(shared.files[i] == alone.files[i]) << outputs[i] << " differs";
         }
-        EXPECT_EQ(shared.err, alone.err); // the notes, the input range's among them
+        // The notes, the input range's among them, after the workers' own.
+        const std::string note = "render workers: " + std::string(workers) + ", of ";
+        ASSERT_EQ(shared.err.rfind(note, 0), 0u) << shared.err;
+        EXPECT_EQ(shared.err.substr(shared.err.find('\n') + 1), alone.err);
     }
 }
 

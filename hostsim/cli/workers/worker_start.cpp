@@ -1,6 +1,7 @@
 #include "hostsim/cli/workers/worker_start.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "hostsim/cli/workers/worker_choice.h"
@@ -48,6 +49,12 @@ StartedWorkers startWorkers(const CommonOptions &common, const std::string &requ
     launch.threads = threadShares(job.threads, n);
     launch.imageMemory = share;
     started.pool = std::make_unique<WorkerPool>(launch);
+    if (!common.quiet) {
+        const int most = launch.threads.front(), least = launch.threads.back();
+        std::fprintf(stderr, "render workers: %d, of %d%s thread%s each\n", n, most,
+                     least == most ? "" : (" or " + std::to_string(least)).c_str(),
+                     most == 1 ? "" : "s");
+    }
     return started;
 }
 
