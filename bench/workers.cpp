@@ -164,7 +164,6 @@ double loadAverage() {
 } // namespace
 
 int main(int argc, char **argv) {
-    const bool minTime = ondlebench::minTimeGiven(argc, argv);
     smoke = ondlebench::smokeRun(argc, argv);
     prepare();
     for (const Job &job : jobs())
@@ -173,14 +172,15 @@ int main(int argc, char **argv) {
             if (std::string(job.name).find("no shader") != std::string::npos && l.workers > 1)
                 continue;
             const std::vector<std::string> args = commandFor(job, l);
-            ondlebench::wallClockRun(
-                benchmark::RegisterBenchmark(layoutName(job, l).c_str(),
-                                             [args](benchmark::State &state) {
-                                                 for (auto _ : state)
-                                                     if (runCommand(args) != 0)
-                                                         state.SkipWithError("the command failed");
-                                             }),
-                minTime, 1.0)
+            // A few whole runs each: a run takes seconds, not microseconds.
+            benchmark::RegisterBenchmark(layoutName(job, l).c_str(),
+                                         [args](benchmark::State &state) {
+                                             for (auto _ : state)
+                                                 if (runCommand(args) != 0)
+                                                     state.SkipWithError("the command failed");
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
                 ->Iterations(smoke ? 1 : 3);
         }
     benchmark::Initialize(&argc, argv);

@@ -35,6 +35,11 @@ bool shadersTakeTheLock(const SceneSettings &scene, Pass pass) {
 std::uint64_t sceneImageBytes(const SceneSettings &scene) {
     std::uint64_t total = 0;
     for (const ImageSettings &image : scene.images) {
+        // Pipes and devices are the scene's load to refuse; nothing here
+        // waits on one.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(image.file, error))
+            continue;
         PngDecoder png;
         if (png.open(image.file)) {
             const PngHeader &h = png.header();
@@ -43,7 +48,6 @@ std::uint64_t sceneImageBytes(const SceneSettings &scene) {
                                     static_cast<std::uint64_t>(h.bitsPerSample / 8));
             continue;
         }
-        std::error_code error;
         const auto size = std::filesystem::file_size(image.file, error);
         if (!error)
             total += 8 * static_cast<std::uint64_t>(size);

@@ -36,7 +36,9 @@ StartedWorkers startWorkers(const CommonOptions &common, const std::string &requ
     job.threads = commandThreads(common);
     job.takesLock = shadersTakeTheLock(scene, pass);
     job.spots = spots(scene);
-    job.imageBytes = sceneImageBytes(scene);
+    // Read from the images' headers only where it can change the choice.
+    if (asked == 0 && job.takesLock && job.spots >= kWorkerMinSpots)
+        job.imageBytes = sceneImageBytes(scene);
     job.imageBudget = common.maxImageMemory;
     const int n = workerCount(asked, job);
     if (n <= 1)
