@@ -3,33 +3,34 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <set>
 
 #include "host/handler.h"
+#include "hostsim/base/memory_size.h"
+#include "hostsim/base/progress.h"
+#include "hostsim/base/thread_limit.h"
+#include "hostsim/cli/json_scene_build.h"
+#include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/output_checks.h"
 #include "hostsim/cli/scene_save.h"
 #include "hostsim/cli/workers/bake_pieces.h"
 #include "hostsim/cli/workers/pieces.h"
 #include "hostsim/cli/workers/render_pieces.h"
 #include "hostsim/cli/workers/worker_start.h"
-#include "hostsim/host.h"
 #include "hostsim/io/atomic_file.h"
 #include "hostsim/io/frame_preview.h"
 #include "hostsim/io/frame_sequence.h"
 #include "hostsim/io/image_library.h"
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
-#include "hostsim/io/json_scene_build.h"
 #include "hostsim/io/obj_loader.h"
-#include "hostsim/module_loader.h"
-#include "hostsim/render/progress.h"
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
-#include "hostsim/render/thread_limit.h"
-#include "hostsim/scene/memory_size.h"
-#include "hostsim/scene/panels.h"
+#include "hostsim/services/host.h"
+#include "hostsim/services/panels.h"
 
 namespace hostsim {
 
@@ -386,6 +387,37 @@ FrameRange frameRangeFrom(const RenderOptions &options) {
     }
 }
 
+// A render worker's options: its own threads and image memory in place of
+// --threads and --max-memory, and quiet (the command reports).
+CommonOptions asWorker(const CommonOptions &common) {
+    if (common.workerChannel < 0)
+        return common;
+    CommonOptions worker = common;
+    worker.threads = common.workerThreads;
+    worker.maxImageMemory = common.workerMemory;
+    worker.quiet = true;
+    return worker;
+}
+
+// Workers for the command, started before it loads its own scene so that
+// they load theirs meanwhile; none for a worker itself. `common` then holds
+// the command's share of the image memory.
+workers::StartedWorkers startWorkers(CommonOptions &common, const std::string &requested,
+                                     const std::string &sceneFile, Pass pass,
+                                     const std::function<double(const SceneSettings &)> &spots) {
+    if (common.workerChannel >= 0)
+        return {};
+    workers::WorkerRequest request;
+    request.workers = requested;
+    request.arguments = common.arguments;
+    request.threads = common.threads;
+    request.imageMemory = common.maxImageMemory;
+    request.quiet = common.quiet;
+    workers::StartedWorkers started = workers::startWorkers(request, sceneFile, pass, spots);
+    common.maxImageMemory = started.ownImageMemory;
+    return started;
+}
+
 template <typename Body> int guarded(Body &&body) {
     try {
         return body();
@@ -408,7 +440,7 @@ template <typename Body> int guarded(Body &&body) {
 
 int runRender(const CommonOptions &given, const RenderOptions &options) {
     return guarded([&] {
-        const CommonOptions common = workers::asWorker(given);
+        CommonOptions common = asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         checkOutputName(options.output, options.depth);
         std::optional<FrameRange> frames;
@@ -426,13 +458,13 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
             paths.push_back(options.output);
         const auto outputs = checkedOutputs(common, options.scene, paths);
         // Workers load their scenes while this process loads its own.
-        const workers::StartedWorkers started = workers::startWorkers(
+        const workers::StartedWorkers started = startWorkers(
             common, options.workers, options.scene, settings.pass, [&](const SceneSettings &s) {
                 return static_cast<double>(options.width.value_or(s.camera.width)) *
                        options.height.value_or(s.camera.height) *
                        static_cast<double>(frames ? frames->frames().size() : 1);
             });
-        Session session(started.own, options.scene, outputs);
+        Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
         settings.width = options.width.value_or(session.parsed().camera.width);
@@ -443,10 +475,9 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
         if (common.workerChannel >= 0) {
             settings.progress = false;
             FrameRender render(session.scene(), settings);
-            workers::serveRenderPieces(common.workerChannel, render,
-                                       *session.scene().cameras.front(), [&](int frame) {
-                                           poseAtFrame(session.built(), session.scene(), frame);
-                                       });
+            workers::serveRenderPieces(
+                common.workerChannel, render, *session.scene().cameras.front(),
+                [&](int frame) { poseAtFrame(session.built(), session.scene(), frame); });
             return 0;
         }
         if (frames) {
@@ -557,16 +588,15 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
     RenderImage image;
     if (common.workerChannel >= 0) {
         ProjectedBake bake(session.scene(), low, high, options.size, projection, settings);
-        workers::serveBakePieces(common.workerChannel, bake.bake(), options.size,
-                                 &bake.outcomes());
+        workers::serveBakePieces(common.workerChannel, bake.bake(), options.size, &bake.outcomes());
         return image;
     }
     if (pool) {
         std::vector<unsigned char> outcomes;
         image = workers::bakeMap(*pool, options.size, settings.padding, settings.threads,
                                  settings.progress, &range, &outcomes);
-        report = projectionReport(projection.distance.value_or(0.0), options.size,
-                                  std::move(outcomes));
+        report =
+            projectionReport(projection.distance.value_or(0.0), options.size, std::move(outcomes));
     } else {
         image = bakeProjected(session.scene(), low, high, options.size, projection, settings,
                               &report, &range);
@@ -591,8 +621,8 @@ RenderImage bakeItself(const CommonOptions &common, Session &session, Object &ob
         return {};
     }
     if (pool)
-        return workers::bakeMap(*pool, size, settings.padding, settings.threads,
-                                settings.progress, &range);
+        return workers::bakeMap(*pool, size, settings.padding, settings.threads, settings.progress,
+                                &range);
     return bakeObject(session.scene(), object, size, settings, &range);
 }
 
@@ -600,7 +630,7 @@ RenderImage bakeItself(const CommonOptions &common, Session &session, Object &ob
 
 int runBake(const CommonOptions &given, const BakeOptions &options) {
     return guarded([&] {
-        const CommonOptions common = workers::asWorker(given);
+        CommonOptions common = asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         settings.padding = options.padding;
         checkOutputName(options.output, options.depth);
@@ -611,11 +641,11 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
         if (!options.cage.empty())
             refuseOverwriting(outputs, {options.cage});
         // Workers load their scenes while this process loads its own.
-        const workers::StartedWorkers started = workers::startWorkers(
+        const workers::StartedWorkers started = startWorkers(
             common, options.workers, options.scene, settings.pass, [&](const SceneSettings &) {
                 return static_cast<double>(options.size) * options.size;
             });
-        Session session(started.own, options.scene, outputs);
+        Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
         Object *object = &namedObject(session, options.scene, options.object);
@@ -629,11 +659,10 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
         if (common.workerChannel >= 0)
             settings.progress = false;
         const RenderImage image = rendered("bake", options.size, options.size, [&] {
-            return options.from.empty()
-                       ? bakeItself(common, session, *object, options.size, settings, range,
-                                    started.pool.get())
-                       : bakeFrom(common, session, options, *object, settings, range, projection,
-                                  started.pool.get());
+            return options.from.empty() ? bakeItself(common, session, *object, options.size,
+                                                     settings, range, started.pool.get())
+                                        : bakeFrom(common, session, options, *object, settings,
+                                                   range, projection, started.pool.get());
         });
         if (common.workerChannel >= 0)
             return 0;

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "hostsim/cli/commands.h"
+#include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/scene_save.h"
 #include "hostsim/cli/workers/worker_choice.h"
-#include "hostsim/host.h"
-#include "hostsim/module_loader.h"
+#include "hostsim/services/host.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "hostsim/base/progress.h"
 #include "hostsim/cli/workers/channel.h"
 #include "hostsim/cli/workers/pieces.h"
 #include "hostsim/render/edge_padding.h"
-#include "hostsim/render/progress.h"
 #include "hostsim/render/tile_plan.h"
 #include "hostsim/render/uv_layout.h"
 

@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "hostsim/base/progress.h"
 #include "hostsim/cli/workers/channel.h"
 #include "hostsim/cli/workers/pieces.h"
-#include "hostsim/render/progress.h"
 #include "hostsim/render/tile_plan.h"
 
 namespace hostsim::workers {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "hostsim/base/memory_size.h"
 #include "hostsim/io/png_decoder.h"
-#include "hostsim/scene/memory_size.h"
 
 namespace hostsim::workers {
 

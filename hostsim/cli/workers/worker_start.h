@@ -3,36 +3,37 @@
 #ifndef HOSTSIM_CLI_WORKERS_WORKER_START_H
 #define HOSTSIM_CLI_WORKERS_WORKER_START_H
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "hostsim/cli/commands.h"
 #include "hostsim/cli/workers/worker_pool.h"
 #include "hostsim/io/json_scene.h"
 #include "hostsim/render/renderer.h"
 
 namespace hostsim::workers {
 
-// The options a worker runs under: its channel's threads and memory in
-// place of --threads and --max-memory, and quiet. Others are kept.
-CommonOptions asWorker(const CommonOptions &common);
+// What the command was asked for.
+struct WorkerRequest {
+    std::string workers = "auto";       // --workers: auto or a count
+    std::vector<std::string> arguments; // the command line after the program's name
+    int threads = 0;                    // --threads (0: every core)
+    std::uint64_t imageMemory = 0;      // --max-memory
+    bool quiet = false;
+};
 
 struct StartedWorkers {
     std::unique_ptr<WorkerPool> pool; // null: this process renders alone
-    CommonOptions own;                // the command's options, with its share of the memory
+    std::uint64_t ownImageMemory = 0; // the command's share of --max-memory
 };
 
-// Starts the workers that `requested` ("auto" or a count) comes to for a
-// job of `spots(scene)` pixels or texels, or none. A worker is never asked
-// for workers. Throws what reading the scene throws (SceneFileError) and
-// WorkerFault.
-StartedWorkers startWorkers(const CommonOptions &common, const std::string &requested,
-                            const std::string &sceneFile, Pass pass,
+// Starts the workers that the request comes to for a job of `spots(scene)`
+// pixels or texels, or none. Throws what reading the scene throws
+// (SceneFileError) and WorkerFault.
+StartedWorkers startWorkers(const WorkerRequest &request, const std::string &sceneFile, Pass pass,
                             const std::function<double(const SceneSettings &)> &spots);
-
-// The threads "--threads 0" stands for: every core.
-int commandThreads(const CommonOptions &common);
 
 } // namespace hostsim::workers
 
