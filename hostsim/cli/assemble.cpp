@@ -106,7 +106,7 @@ PartFile readPart(const std::string &path) {
         if (!ok)
             throw notAPart(path, "its image data is damaged");
         const auto note = parsePartNote(*text);
-        if (!note || note->window.width != h.width || note->window.height != h.height)
+        if (!note || note->tile.width() != h.width || note->tile.height() != h.height)
             throw notAPart(path, "its part note is damaged or does not match its pixels");
         part.note = *note;
         return part;
@@ -123,7 +123,8 @@ PartFile readPart(const std::string &path) {
             throw notAPart(path, "no part of a still (it carries no ondle-render part note)");
         const auto note = parsePartNote(found->second);
         if (!note || note->fullWidth != image.fullWidth || note->fullHeight != image.fullHeight ||
-            !(note->window == PixelWindow{image.x, image.y, image.width, image.height}))
+            !(note->tile ==
+              PixelRect{image.x, image.y, image.x + image.width, image.y + image.height}))
             throw notAPart(path, "its part note is damaged or does not match its data window");
         part.note = *note;
         part.exr = true;
@@ -182,11 +183,11 @@ std::vector<unsigned char> joined(const std::vector<PartFile> &parts, const std:
     const int width = n.fullWidth, height = n.fullHeight;
     const std::size_t values = static_cast<std::size_t>(width) * height * 4;
     const auto place = [&](auto &full, const PartFile &p, const auto &samples) {
-        const PixelWindow &w = p.note.window;
-        for (int y = 0; y < w.height; ++y)
-            std::memcpy(&full[(static_cast<std::size_t>(w.y + y) * width + w.x) * 4],
-                        &samples[static_cast<std::size_t>(y) * w.width * 4],
-                        static_cast<std::size_t>(w.width) * 4 * sizeof(samples[0]));
+        const PixelRect &w = p.note.tile;
+        for (int y = 0; y < w.height(); ++y)
+            std::memcpy(&full[(static_cast<std::size_t>(w.y0 + y) * width + w.x0) * 4],
+                        &samples[static_cast<std::size_t>(y) * w.width() * 4],
+                        static_cast<std::size_t>(w.width()) * 4 * sizeof(samples[0]));
     };
     try {
         if (parts.front().exr) {

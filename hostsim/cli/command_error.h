@@ -10,6 +10,7 @@
 #include <string>
 
 #include "hostsim/cli/commands.h"
+#include "hostsim/cli/workers/worker_pool.h"
 
 namespace hostsim {
 
@@ -25,6 +26,9 @@ template <typename Body> int guarded(Body &&body) {
     } catch (const CommandError &e) {
         std::cerr << "ondle-render: " << e.message << "\n";
         return e.code;
+    } catch (const workers::WorkerFault &e) {
+        std::cerr << "ondle-render: " << e.what() << "\n";
+        return kExitWorker;
     } catch (const std::bad_alloc &) {
         std::cerr << "ondle-render: out of memory\n";
         return kExitBadInput;

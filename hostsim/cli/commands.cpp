@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -17,6 +18,10 @@
 #include "hostsim/cli/output_checks.h"
 #include "hostsim/cli/render_part.h"
 #include "hostsim/cli/scene_save.h"
+#include "hostsim/cli/workers/bake_pieces.h"
+#include "hostsim/cli/workers/pieces.h"
+#include "hostsim/cli/workers/render_pieces.h"
+#include "hostsim/cli/workers/worker_start.h"
 #include "hostsim/io/atomic_file.h"
 #include "hostsim/io/frame_preview.h"
 #include "hostsim/io/frame_sequence.h"
@@ -71,7 +76,7 @@ public:
             // the image service's null because the image module is missing.
             if (const auto failure = imageLibraryFailure())
                 throw ImageLibraryError(*failure);
-            reportDataProblems(common.strict);
+            reportDataProblems(common.strict, common.workerChannel >= 0); // the command warns
             refuseOverwriting(outputs, loadedImageFiles(host_.scene()));
         } catch (const ImageLibraryError &e) {
             teardown();
@@ -117,13 +122,14 @@ public:
 private:
     // Saved data that the plug-in could not read whole: one warning per
     // shader, or the end of the command under --strict.
-    void reportDataProblems(bool strict) {
+    void reportDataProblems(bool strict, bool quietWarnings) {
         for (const BuiltShader &b : built_.shaders) {
             if (b.dataProblem.empty())
                 continue;
             if (strict)
                 throw SceneFileError(b.dataProblem + " (--strict)");
-            std::cerr << "ondle-render: warning: " << b.dataProblem << "\n";
+            if (!quietWarnings)
+                std::cerr << "ondle-render: warning: " << b.dataProblem << "\n";
         }
     }
 
@@ -316,23 +322,16 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
 // for each frame the scene posed at its time, the shaders' newTime, the
 // image written (whole or not at all) as soon as it is done.
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
-                  RenderSettings settings, const std::vector<int> &frames) {
+                  RenderSettings settings, const std::vector<int> &frames,
+                  workers::WorkerPool *pool) {
     FrameOutputs outputs = frameOutputs(options, session.built().fps);
     const Camera &camera = *session.scene().cameras.front();
     // One line per frame is the progress over the range; a bar per frame
     // would overwrite it.
     settings.progress = false;
     InputRange seen;
-    FrameRender render(session.scene(), settings);
-    for (size_t i = 0; i < frames.size(); ++i) {
-        poseAtFrame(session.built(), session.scene(), frames[i]);
-        InputRange range;
-        const RenderImage image = render.frame(camera, &range);
-        if (range.spots) {
-            seen.minimum = seen.spots ? std::min(seen.minimum, range.minimum) : range.minimum;
-            seen.maximum = seen.spots ? std::max(seen.maximum, range.maximum) : range.maximum;
-            seen.spots += range.spots;
-        }
+    const auto take = [&](size_t i, const RenderImage &image, const InputRange &range) {
+        seen = workers::mergedRange(seen, range);
         const std::string file = frameFileName(options.output, frames[i]);
         write(file, image, options.depth, common);
         try {
@@ -346,6 +345,17 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
         if (!common.quiet)
             std::fprintf(stderr, "frame %d (%zu of %zu): %s\n", frames[i], i + 1, frames.size(),
                          file.c_str());
+    };
+    if (pool) {
+        workers::renderFrames(*pool, frames, settings.width, settings.height, take);
+    } else {
+        FrameRender render(session.scene(), settings);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            poseAtFrame(session.built(), session.scene(), frames[i]);
+            InputRange range;
+            const RenderImage image = render.frame(camera, &range);
+            take(i, image, range);
+        }
     }
     noteRange(common, settings.input, seen);
     try {
@@ -404,19 +414,19 @@ std::string partOutput(const std::string &output, const PartSpec &part) {
     }
 }
 
-// A still's part: the window it renders, and the note its file carries.
+// A still's part: the tile it renders, and the note its file carries.
 ImagePlacement stillPart(const CommonOptions &common, const RenderOptions &options,
-                         const PartSpec &part, RenderSettings &settings) {
+                         const PartSpec &part, const RenderSettings &settings, PixelRect &tile) {
     try {
         const PartNote note = stillPartNote(part, settings.width, settings.height,
                                             stillRenderIdentity(common, options, settings),
                                             common.png);
-        settings.window = note.window;
+        tile = note.tile;
         ImagePlacement placement;
         placement.fullWidth = note.fullWidth;
         placement.fullHeight = note.fullHeight;
-        placement.x = note.window.x;
-        placement.y = note.window.y;
+        placement.x = note.tile.x0;
+        placement.y = note.tile.y0;
         placement.keyword = kPartNoteKeyword;
         placement.note = partNoteText(note);
         return placement;
@@ -425,10 +435,43 @@ ImagePlacement stillPart(const CommonOptions &common, const RenderOptions &optio
     }
 }
 
+// A render worker's options: its own threads and image memory in place of
+// --threads and --max-memory, and quiet (the command reports).
+CommonOptions asWorker(const CommonOptions &common) {
+    if (common.workerChannel < 0)
+        return common;
+    CommonOptions worker = common;
+    worker.threads = common.workerThreads;
+    worker.maxImageMemory = common.workerMemory;
+    worker.quiet = true;
+    return worker;
+}
+
+// Workers for the command, started before it loads its own scene so that
+// they load theirs meanwhile; none for a worker itself. `common` then holds
+// the command's share of the image memory.
+workers::StartedWorkers startWorkers(CommonOptions &common, const std::string &requested,
+                                     const std::string &sceneFile, Pass pass,
+                                     const std::function<double(const SceneSettings &)> &spots) {
+    if (common.workerChannel >= 0)
+        return {};
+    workers::WorkerRequest request;
+    request.workers = requested;
+    request.arguments = common.arguments;
+    request.threads = common.threads;
+    request.imageMemory = common.maxImageMemory;
+    request.quiet = common.quiet;
+    workers::StartedWorkers started = workers::startWorkers(request, sceneFile, pass, spots);
+    common.maxImageMemory = started.ownImageMemory;
+    return started;
+}
+
+
 } // namespace
 
-int runRender(const CommonOptions &common, const RenderOptions &options) {
+int runRender(const CommonOptions &given, const RenderOptions &options) {
     return guarded([&] {
+        CommonOptions common = asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         checkOutputName(options.output, options.depth);
         std::optional<FrameRange> frames;
@@ -449,6 +492,15 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         else
             paths.push_back(output);
         const auto outputs = checkedOutputs(common, options.scene, paths);
+        // Workers load their scenes while this process loads its own.
+        // A still's part is one tile: no workers for it.
+        const workers::StartedWorkers started = startWorkers(
+            common, part && !frames ? "1" : options.workers, options.scene, settings.pass,
+            [&](const SceneSettings &s) {
+                return static_cast<double>(options.width.value_or(s.camera.width)) *
+                       options.height.value_or(s.camera.height) *
+                       static_cast<double>(frames ? frameList.size() : 1);
+            });
         Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
@@ -457,18 +509,35 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         if (session.scene().cameras.empty())
             throw CommandError{kExitBadInput, options.scene + ": the scene has no camera"};
         checkImageSize("render", settings.width, settings.height);
+        if (common.workerChannel >= 0) {
+            settings.progress = false;
+            FrameRender render(session.scene(), settings);
+            workers::serveRenderPieces(
+                common.workerChannel, render, *session.scene().cameras.front(),
+                [&](int frame) { poseAtFrame(session.built(), session.scene(), frame); });
+            return 0;
+        }
         if (frames) {
-            renderFrames(common, options, session, settings, frameList);
+            renderFrames(common, options, session, settings, frameList, started.pool.get());
             std::vector<FileContent> files;
             session.addSavedScene(common, files);
             writeOutputs(files);
             return 0;
         }
         std::optional<ImagePlacement> placement;
+        PixelRect tile;
         if (part)
-            placement = stillPart(common, options, *part, settings);
+            placement = stillPart(common, options, *part, settings, tile);
         InputRange range;
         const RenderImage image = rendered("render", settings.width, settings.height, [&] {
+            if (part) { // one tile, in this process
+                FrameRender render(session.scene(), settings);
+                render.prepare();
+                return render.region(*session.scene().cameras.front(), tile, &range);
+            }
+            if (started.pool)
+                return workers::renderStill(*started.pool, settings.width, settings.height,
+                                            settings.progress, &range);
             return renderView(session.scene(), *session.scene().cameras.front(), settings, &range);
         });
         noteRange(common, settings.input, range);
@@ -511,8 +580,9 @@ void checkProjectionOptions(const BakeOptions &options) {
 
 // The --from bake: the detailed object's normals projected into the
 // object's map, both undeformed, with the rays and their misses told.
-RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
-                     const RenderSettings &settings, InputRange &range, ProjectionReport &report) {
+RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOptions &options,
+                     Object &low, const RenderSettings &settings, InputRange &range,
+                     ProjectionReport &report, workers::WorkerPool *pool) {
     Object &high = namedObject(session, options.scene, options.from);
     high.mesh().otherPositions.clear();
     ProjectionSettings projection;
@@ -561,8 +631,22 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
                         surface ? "smooths nothing" : "is not in the scene");
     }
     std::fflush(stdout);
-    RenderImage image = bakeProjected(session.scene(), low, high, options.size, projection,
-                                      settings, &report, &range);
+    RenderImage image;
+    if (common.workerChannel >= 0) {
+        ProjectedBake bake(session.scene(), low, high, options.size, projection, settings);
+        workers::serveBakePieces(common.workerChannel, bake.bake(), options.size, &bake.outcomes());
+        return image;
+    }
+    if (pool) {
+        std::vector<unsigned char> outcomes;
+        image = workers::bakeMap(*pool, options.size, settings.padding, settings.threads,
+                                 settings.progress, &range, &outcomes);
+        report =
+            projectionReport(projection.distance.value_or(0.0), options.size, std::move(outcomes));
+    } else {
+        image = bakeProjected(session.scene(), low, high, options.size, projection, settings,
+                              &report, &range);
+    }
     std::printf("missed %ld of %ld texels", report.missed, report.texels);
     if (report.missed)
         std::printf(" (%.2f%%): they keep \"%s\"'s own normal; %s",
@@ -573,10 +657,26 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
     return image;
 }
 
+// The bake of the object itself, here, through workers, or as a worker.
+RenderImage bakeItself(const CommonOptions &common, Session &session, Object &object, int size,
+                       const RenderSettings &settings, InputRange &range,
+                       workers::WorkerPool *pool) {
+    if (common.workerChannel >= 0) {
+        ObjectBake bake(session.scene(), object, size, settings);
+        workers::serveBakePieces(common.workerChannel, bake, size);
+        return {};
+    }
+    if (pool)
+        return workers::bakeMap(*pool, size, settings.padding, settings.threads, settings.progress,
+                                &range);
+    return bakeObject(session.scene(), object, size, settings, &range);
+}
+
 } // namespace
 
-int runBake(const CommonOptions &common, const BakeOptions &options) {
+int runBake(const CommonOptions &given, const BakeOptions &options) {
     return guarded([&] {
+        CommonOptions common = asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         settings.padding = options.padding;
         checkOutputName(options.output, options.depth);
@@ -586,6 +686,11 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
             checkedOutputs(common, options.scene, {options.output, options.misses});
         if (!options.cage.empty())
             refuseOverwriting(outputs, {options.cage});
+        // Workers load their scenes while this process loads its own.
+        const workers::StartedWorkers started = startWorkers(
+            common, options.workers, options.scene, settings.pass, [&](const SceneSettings &) {
+                return static_cast<double>(options.size) * options.size;
+            });
         Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
@@ -597,11 +702,16 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         object->mesh().otherPositions.clear();
         InputRange range;
         ProjectionReport projection;
+        if (common.workerChannel >= 0)
+            settings.progress = false;
         const RenderImage image = rendered("bake", options.size, options.size, [&] {
-            return options.from.empty()
-                       ? bakeObject(session.scene(), *object, options.size, settings, &range)
-                       : bakeFrom(session, options, *object, settings, range, projection);
+            return options.from.empty() ? bakeItself(common, session, *object, options.size,
+                                                     settings, range, started.pool.get())
+                                        : bakeFrom(common, session, options, *object, settings,
+                                                   range, projection, started.pool.get());
         });
+        if (common.workerChannel >= 0)
+            return 0;
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
         addImage(files, options.output, image, options.depth, common);

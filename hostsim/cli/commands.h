@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hostsim/scene/param_world.h"
 
@@ -14,6 +15,7 @@ namespace hostsim {
 constexpr int kExitBadInput = 1; // the scene or a file it names is wrong
 constexpr int kExitModule = 2;   // the plug-in module cannot be loaded or used
 constexpr int kExitOutput = 3;   // the output image cannot be written
+constexpr int kExitWorker = 4;   // a render worker failed or could not be started
 
 struct CommonOptions {
     std::string modulePath;
@@ -24,6 +26,14 @@ struct CommonOptions {
     bool strict = false;      // damaged saved data fails the command instead of a warning
     // What the scene's images may take in memory together.
     std::uint64_t maxImageMemory = kDefaultImageBudget;
+    // The command line after the program's name, for starting render workers.
+    std::vector<std::string> arguments;
+    // Set in a render worker only (hidden options): its channel to the
+    // command, and its threads and image memory, which stand in for
+    // --threads and --max-memory.
+    int workerChannel = -1;
+    int workerThreads = 0;
+    std::uint64_t workerMemory = 0;
 };
 
 struct RenderOptions {
@@ -37,6 +47,7 @@ struct RenderOptions {
     std::string preview; // with frames: an animated GIF of them
     std::string sheet;   // with frames: a contact sheet of them
     std::string part;    // "K/N": the K-th of N parts of the range or of the still
+    std::string workers = "auto"; // render workers: auto or a count
 };
 
 struct BakeOptions {
@@ -53,6 +64,7 @@ struct BakeOptions {
     std::optional<double> distance;
     std::string cage;   // an OBJ of the object's topology
     std::string misses; // where to write the mask of the texels that missed
+    std::string workers = "auto"; // render workers: auto or a count
 };
 
 struct PanelOptions {

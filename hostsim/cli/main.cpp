@@ -9,6 +9,7 @@
 #include "hostsim/cli/commands.h"
 #include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/scene_save.h"
+#include "hostsim/cli/workers/worker_choice.h"
 #include "hostsim/services/host.h"
 
 namespace {
@@ -53,6 +54,21 @@ int main(int argc, char **argv) {
                  "fail when a shader's saved data is damaged or not read whole (default: warn)");
     if (hostsim::sceneSaveAvailable())
         app.add_option("--save", common.savePath, "save the scene to this file afterwards");
+    // A render worker's own options, given by the command that starts it.
+    app.add_option("--worker-channel", common.workerChannel)->group("");
+    app.add_option("--worker-threads", common.workerThreads)->group("");
+    app.add_option("--worker-memory", common.workerMemory)->group("");
+    common.arguments.assign(argv + 1, argv + argc);
+    const CLI::Validator workerCount(
+        [](std::string &text) {
+            return hostsim::workers::parseWorkerCount(text)
+                       ? std::string()
+                       : "--workers takes auto or a count from 1 to " +
+                             std::to_string(hostsim::workers::kMaxWorkers);
+        },
+        "auto|N");
+    const char *workersHelp = "processes that render the job together, each with its share of "
+                              "--threads (auto: what is fastest here; 1: this process alone)";
 
     int exitCode = 0;
 
@@ -82,6 +98,9 @@ int main(int argc, char **argv) {
     renderCmd->add_option("--part", render.part,
                           "K/N: render only the K-th of N parts of the range (its frames) or of "
                           "the still (a tile, joined by assemble; a '#' in -o becomes K)");
+    renderCmd->add_option("--workers", render.workers, workersHelp)
+        ->capture_default_str()
+        ->check(workerCount);
     renderCmd->callback([&] { exitCode = hostsim::runRender(common, render); });
 
     hostsim::AssembleOptions assemble;
@@ -121,6 +140,9 @@ int main(int argc, char **argv) {
                         "an OBJ of the object's topology whose points the rays start from");
     bakeCmd->add_option("--misses", bake.misses,
                         "an image of the texels whose ray met nothing (white)");
+    bakeCmd->add_option("--workers", bake.workers, workersHelp)
+        ->capture_default_str()
+        ->check(workerCount);
     bakeCmd->callback([&] { exitCode = hostsim::runBake(common, bake); });
 
     hostsim::PanelOptions panel;

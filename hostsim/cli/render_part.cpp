@@ -9,6 +9,7 @@
 #include "hostsim/io/frame_sequence.h"
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/input_file.h"
+#include "hostsim/render/exact_tile_plan.h"
 #include "hostsim/render/renderer.h"
 
 namespace hostsim {
@@ -73,8 +74,8 @@ std::string partFileName(const std::string &output, const PartSpec &part) {
 
 PartNote stillPartNote(const PartSpec &part, int width, int height, const std::string &render,
                        const std::string &png) {
-    TileGrid grid;
-    if (!tileGridFor(width, height, part.count, grid))
+    const auto plan = tilePlanOfExactly(width, height, part.count);
+    if (!plan)
         throw PartError("--part " + std::to_string(part.index) + "/" + std::to_string(part.count) +
                         ": a " + std::to_string(width) + " x " + std::to_string(height) +
                         " image cannot be split into " + std::to_string(part.count) + " tiles");
@@ -82,7 +83,7 @@ PartNote stillPartNote(const PartSpec &part, int width, int height, const std::s
     note.part = part;
     note.fullWidth = width;
     note.fullHeight = height;
-    note.window = tileOf(width, height, grid, part.index - 1);
+    note.tile = plan->piece(static_cast<std::size_t>(part.index - 1));
     note.render = render;
     note.png = png;
     return note;
@@ -91,22 +92,24 @@ PartNote stillPartNote(const PartSpec &part, int width, int height, const std::s
 std::string partNoteText(const PartNote &n) {
     char text[256];
     std::snprintf(text, sizeof text, "part %d/%d of %dx%d at %d,%d size %dx%d render %s png %s",
-                  n.part.index, n.part.count, n.fullWidth, n.fullHeight, n.window.x, n.window.y,
-                  n.window.width, n.window.height, n.render.c_str(), n.png.c_str());
+                  n.part.index, n.part.count, n.fullWidth, n.fullHeight, n.tile.x0, n.tile.y0,
+                  n.tile.width(), n.tile.height(), n.render.c_str(), n.png.c_str());
     return text;
 }
 
 std::optional<PartNote> parsePartNote(const std::string &text) {
     PartNote n;
     char render[17] = {}, png[16] = {};
-    int used = 0;
+    int used = 0, width = 0, height = 0;
     if (text.size() > 200 ||
         std::sscanf(text.c_str(), "part %d/%d of %dx%d at %d,%d size %dx%d render %16[0-9a-f] png "
                                   "%15[a-z]%n",
-                    &n.part.index, &n.part.count, &n.fullWidth, &n.fullHeight, &n.window.x,
-                    &n.window.y, &n.window.width, &n.window.height, render, png, &used) != 10 ||
+                    &n.part.index, &n.part.count, &n.fullWidth, &n.fullHeight, &n.tile.x0,
+                    &n.tile.y0, &width, &height, render, png, &used) != 10 ||
         static_cast<std::size_t>(used) != text.size())
         return std::nullopt;
+    n.tile.x1 = n.tile.x0 + width;
+    n.tile.y1 = n.tile.y0 + height;
     n.render = render;
     n.png = png;
     // The note must be one that this plan makes: then the parts of a set
@@ -117,7 +120,7 @@ std::optional<PartNote> parsePartNote(const std::string &text) {
         return std::nullopt;
     try {
         const PartNote planned = stillPartNote(n.part, n.fullWidth, n.fullHeight, n.render, n.png);
-        if (!(planned.window == n.window) || partNoteText(n) != text)
+        if (!(planned.tile == n.tile) || partNoteText(n) != text)
             return std::nullopt;
     } catch (const PartError &) {
         return std::nullopt;

@@ -1,7 +1,7 @@
 // One part of a render split over separate runs (the tasks of a farm's job
 // array): `--part K/N` renders the K-th of N parts of a frame range (a run
-// of its frames) or of a still (a tile of the image, tileGridFor's grid of N
-// cells). A still's part is written in the output's own format with a note
+// of its frames) or of a still (a tile of the image, tilePlanOfExactly's
+// grid of N cells). A still's part is written in the output's own format with a note
 // of where it stands and which render it belongs to (partNoteText), from
 // which `ondle-render assemble` puts the parts together.
 #ifndef HOSTSIM_CLI_RENDER_PART_H
@@ -45,7 +45,7 @@ std::string partFileName(const std::string &output, const PartSpec &part);
 struct PartNote {
     PartSpec part;
     int fullWidth = 0, fullHeight = 0;
-    PixelWindow window;
+    PixelRect tile;
     std::string render; // the render's identity, 16 hex digits
     std::string png;    // the PNG compression the parts were written with
 };

@@ -6,7 +6,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "hostsim/render/blank_image.h"
 #include "hostsim/render/camera.h"
+#include "hostsim/render/edge_padding.h"
 #include "hostsim/render/ray_scene.h"
 #include "hostsim/scene/vec_math.h"
 
@@ -121,9 +123,22 @@ double defaultProjectionDistance(const Object &low, const Object &high, double t
     return kDefaultDistanceShare * std::sqrt(dot(diagonal, diagonal));
 }
 
-RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
-                          const ProjectionSettings &projection, const RenderSettings &settings,
-                          ProjectionReport *report, InputRange *range) {
+struct ProjectedBake::Impl {
+    double distance = 0.0;
+    int size = 0;
+    std::unique_ptr<RayScene> target;
+    std::unique_ptr<HitNormals> highNormals;
+    std::vector<Vec3> cageWorld;
+    std::vector<unsigned char> outcome;
+    std::unique_ptr<ObjectBake> bake;
+};
+
+ProjectedBake::ProjectedBake(Scene &scene, Object &low, Object &high, int size,
+                             const ProjectionSettings &projection, const RenderSettings &settings)
+    : impl_(std::make_unique<Impl>()) {
+    Impl &b = *impl_;
+    b.size = size;
+
     if (size <= 0 || size > kMaxBakeSize)
         throw std::runtime_error("the map size must be between 1 and " +
                                  std::to_string(kMaxBakeSize));
@@ -134,25 +149,26 @@ RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
             "the cage has " + std::to_string(projection.cage.size()) + " points where object \"" +
             low.name + "\" has " +
             std::to_string(low.layers.empty() ? 0 : low.mesh().basePositions.size()));
-    double distance = 0.0;
     if (!withCage) {
-        distance = projection.distance ? *projection.distance
-                                       : defaultProjectionDistance(low, high, scene.time);
-        if (!(distance > 0.0) || !std::isfinite(distance))
+        b.distance = projection.distance ? *projection.distance
+                                         : defaultProjectionDistance(low, high, scene.time);
+        if (!(b.distance > 0.0) || !std::isfinite(b.distance))
             throw std::runtime_error("the projection distance must be positive and finite");
     }
 
     // The rays meet the high mesh alone, whatever else the scene holds.
-    RayScene target(scene, &high);
+    b.target = std::make_unique<RayScene>(scene, &high);
+    RayScene &target = *b.target;
     target.update(scene.time);
     const int highMesh = target.meshOf(&high);
     if (highMesh < 0)
         throw std::runtime_error("object \"" + high.name + "\" has no polygons to project");
-    const HitNormals highNormals(target.meshes()[static_cast<size_t>(highMesh)],
-                                 target.keepCornerNormals(highMesh, settings.threads));
+    b.highNormals =
+        std::make_unique<HitNormals>(target.meshes()[static_cast<size_t>(highMesh)],
+                                     target.keepCornerNormals(highMesh, settings.threads));
 
     // The cage in the world, as the low object is placed.
-    std::vector<Vec3> cageWorld;
+    std::vector<Vec3> &cageWorld = b.cageWorld;
     if (withCage) {
         const Mat3 worldFromObject = low.motion.objectToWorld();
         const Vec3 at = low.motion.positionAt(scene.time);
@@ -165,11 +181,17 @@ RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
 
     const Mesh &lowMesh = low.mesh();
     // One byte per texel, each written by the one thread that shades it.
-    std::vector<unsigned char> outcome(static_cast<size_t>(size) * static_cast<size_t>(size),
-                                       kOutside);
-    const BakeSpotHook project = [&](const UVTexel &texel, LWShaderAccess &spot) {
-        unsigned char &result = outcome[static_cast<size_t>(texel.y) * static_cast<size_t>(size) +
-                                        static_cast<size_t>(texel.x)];
+    b.outcome.assign(static_cast<size_t>(size) * static_cast<size_t>(size), kOutside);
+    const double distance = b.distance;
+    Impl *held = &b;
+    const BakeSpotHook project = [held, withCage, distance, size, &lowMesh](const UVTexel &texel,
+                                                                            LWShaderAccess &spot) {
+        const std::vector<Vec3> &cageWorld = held->cageWorld;
+        const RayScene &target = *held->target;
+        const HitNormals &highNormals = *held->highNormals;
+        unsigned char &result =
+            held->outcome[static_cast<size_t>(texel.y) * static_cast<size_t>(size) +
+                          static_cast<size_t>(texel.x)];
         result = kMissed;
         TexelRay ray;
         if (withCage) {
@@ -193,17 +215,47 @@ RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
         store(n, spot.wNorm0);
         result = kHit;
     };
-    RenderImage image = bakeObject(scene, low, size, settings, range, project);
+    b.bake = std::make_unique<ObjectBake>(scene, low, size, settings, project);
+}
 
-    if (report) {
-        report->distance = distance;
-        report->size = size;
-        report->texels = static_cast<long>(
-            outcome.size() -
-            static_cast<size_t>(std::count(outcome.begin(), outcome.end(), kOutside)));
-        report->missed = static_cast<long>(std::count(outcome.begin(), outcome.end(), kMissed));
-        report->outcomes = std::move(outcome);
-    }
+ProjectedBake::~ProjectedBake() = default;
+
+ObjectBake &ProjectedBake::bake() {
+    return *impl_->bake;
+}
+
+const std::vector<unsigned char> &ProjectedBake::outcomes() const {
+    return impl_->outcome;
+}
+
+double ProjectedBake::distance() const {
+    return impl_->distance;
+}
+
+ProjectionReport ProjectedBake::report() const {
+    return projectionReport(impl_->distance, impl_->size, impl_->outcome);
+}
+
+ProjectionReport projectionReport(double distance, int size, std::vector<unsigned char> outcome) {
+    ProjectionReport report;
+    report.distance = distance;
+    report.size = size;
+    report.texels = static_cast<long>(
+        outcome.size() - static_cast<size_t>(std::count(outcome.begin(), outcome.end(), kOutside)));
+    report.missed = static_cast<long>(std::count(outcome.begin(), outcome.end(), kMissed));
+    report.outcomes = std::move(outcome);
+    return report;
+}
+
+RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
+                          const ProjectionSettings &projection, const RenderSettings &settings,
+                          ProjectionReport *report, InputRange *range) {
+    ProjectedBake bake(scene, low, high, size, projection, settings);
+    RenderImage image = blankImage(size, size, settings.threads);
+    bake.bake().shade(0, bake.bake().texels(), image, range);
+    padIslands(image, settings.padding, settings.threads);
+    if (report)
+        *report = bake.report();
     return image;
 }
 

@@ -58,6 +58,31 @@ RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
                           const ProjectionSettings &projection, const RenderSettings &settings,
                           ProjectionReport *report = nullptr, InputRange *range = nullptr);
 
+// The same bake in parts, for a bake shared out between processes: made as
+// bakeProjected starts (same checks), its bake() shades parts of the texel
+// list, and each texel's outcome is kept for the report.
+class ProjectedBake {
+public:
+    ProjectedBake(Scene &scene, Object &low, Object &high, int size,
+                  const ProjectionSettings &projection, const RenderSettings &settings);
+    ~ProjectedBake();
+    ProjectedBake(const ProjectedBake &) = delete;
+    ProjectedBake &operator=(const ProjectedBake &) = delete;
+
+    ObjectBake &bake();
+    // Per texel, rows from the top: the outcomes the report counts.
+    const std::vector<unsigned char> &outcomes() const;
+    double distance() const; // the D the rays use (0 with a cage)
+    ProjectionReport report() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The report of a bake of `size` from its texels' outcomes.
+ProjectionReport projectionReport(double distance, int size, std::vector<unsigned char> outcomes);
+
 } // namespace hostsim
 
 #endif

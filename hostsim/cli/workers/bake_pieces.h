@@ -1,0 +1,30 @@
+// A UV bake shared out between render workers, both sides: the command asks
+// for parts of the layout's texel list (each worker lays the map out
+// itself, the same way) and places the texels that come back; a worker
+// shades the parts it is given.
+#ifndef HOSTSIM_CLI_WORKERS_BAKE_PIECES_H
+#define HOSTSIM_CLI_WORKERS_BAKE_PIECES_H
+
+#include <vector>
+
+#include "hostsim/cli/workers/worker_pool.h"
+#include "hostsim/render/renderer.h"
+
+namespace hostsim::workers {
+
+// The command's side: the size x size map through the workers, padded by
+// `padding` texels on `threads` threads as bakeObject pads it. With
+// `outcomes`, the workers' texel outcomes of a projection bake land there
+// (size x size, rows from the top).
+RenderImage bakeMap(WorkerPool &pool, int size, int padding, int threads, bool progress,
+                    InputRange *range, std::vector<unsigned char> *outcomes = nullptr);
+
+// A worker's side: tells the command it is ready, then shades the parts it
+// is given (with each texel's outcome from `outcomes`, when given) until the
+// command says stop. A failure is told to the command and thrown on.
+void serveBakePieces(int channel, ObjectBake &bake, int size,
+                     const std::vector<unsigned char> *outcomes = nullptr);
+
+} // namespace hostsim::workers
+
+#endif
