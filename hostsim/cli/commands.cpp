@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -404,7 +403,7 @@ CommonOptions asWorker(const CommonOptions &common) {
 // the command's share of the image memory.
 workers::StartedWorkers startWorkers(CommonOptions &common, const std::string &requested,
                                      const std::string &sceneFile, Pass pass,
-                                     const std::function<double(const SceneSettings &)> &spots) {
+                                     const workers::JobSpots &spots) {
     if (common.workerChannel >= 0)
         return {};
     workers::WorkerRequest request;
@@ -458,12 +457,16 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
             paths.push_back(options.output);
         const auto outputs = checkedOutputs(common, options.scene, paths);
         // Workers load their scenes while this process loads its own.
-        const workers::StartedWorkers started = startWorkers(
-            common, options.workers, options.scene, settings.pass, [&](const SceneSettings &s) {
-                return static_cast<double>(options.width.value_or(s.camera.width)) *
-                       options.height.value_or(s.camera.height) *
-                       static_cast<double>(frames ? frames->frames().size() : 1);
-            });
+        const double frameCount = frames ? static_cast<double>(frames->frames().size()) : 1.0;
+        workers::JobSpots spots;
+        if (options.width && options.height)
+            spots.known = static_cast<double>(*options.width) * *options.height * frameCount;
+        spots.fromScene = [&](const SceneSettings &s) {
+            return static_cast<double>(options.width.value_or(s.camera.width)) *
+                   options.height.value_or(s.camera.height) * frameCount;
+        };
+        const workers::StartedWorkers started =
+            startWorkers(common, options.workers, options.scene, settings.pass, spots);
         Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
@@ -641,10 +644,10 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
         if (!options.cage.empty())
             refuseOverwriting(outputs, {options.cage});
         // Workers load their scenes while this process loads its own.
-        const workers::StartedWorkers started = startWorkers(
-            common, options.workers, options.scene, settings.pass, [&](const SceneSettings &) {
-                return static_cast<double>(options.size) * options.size;
-            });
+        workers::JobSpots spots;
+        spots.known = static_cast<double>(options.size) * options.size;
+        const workers::StartedWorkers started =
+            startWorkers(common, options.workers, options.scene, settings.pass, spots);
         Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
