@@ -30,7 +30,8 @@ TEST(ProjectionBakeConcurrency, EightThreadsGiveTheOneThreadMapAndMisses) {
     EXPECT_LT(one.missed, one.texels);
     EXPECT_EQ(eight.missed, one.missed);
     EXPECT_EQ(eight.texels, one.texels);
-    EXPECT_TRUE(eight.outcomes == one.outcomes);
+    EXPECT_TRUE(eight.rays == one.rays);
+    EXPECT_TRUE(eight.misses == one.misses);
     ASSERT_EQ(together.pixels.size(), alone.pixels.size());
     size_t differ = 0;
     for (size_t i = 0; i < alone.pixels.size(); ++i)
