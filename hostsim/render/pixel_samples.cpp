@@ -70,7 +70,8 @@ std::uint32_t pixelSeed(int px, int py) {
 
 } // namespace
 
-PixelSamples::PixelSamples(int count) : count_(count), m_(1), n_(count) {
+PixelSamples::PixelSamples(int count, SamplePlacement placement)
+    : count_(count), m_(1), n_(count), placement_(placement) {
     if (count < 1 || count > kMaxSamples)
         throw std::invalid_argument("the samples must be between 1 and " +
                                     std::to_string(kMaxSamples) + ", not " +
@@ -88,6 +89,8 @@ SampleOffset PixelSamples::at(int px, int py, int s) const {
         return {}; // the pixel's centre, to the bit
     const auto m = static_cast<std::uint32_t>(m_), n = static_cast<std::uint32_t>(n_);
     const auto i = static_cast<std::uint32_t>(s);
+    if (placement_ == SamplePlacement::Centred)
+        return {((i % m) + 0.5) / m, ((i / m) + 0.5) / n};
     const std::uint32_t p = pixelSeed(px, py);
     // The column's and the row's samples shuffled across the cell's
     // substrips, the same shuffle for every cell of a row (or column): that

@@ -11,6 +11,13 @@
 // neighbouring pixel gets a different pattern (no repeating grid for the
 // eye to see). A pattern of one sample is the pixel's centre, the point a
 // render of one sample per pixel has always used.
+//
+// Bakes place each sample at its cell's centre instead: a map's normals
+// vary smoothly over most texels, where the mean over a grid of cell
+// centres is the midpoint rule on a finer grid (its error falls with the
+// square of the cell's size), while jitter would add noise of its own; the
+// edges a render shows are where jitter pays, by breaking up the stairs a
+// regular grid leaves along a near-straight edge.
 #ifndef HOSTSIM_RENDER_PIXEL_SAMPLES_H
 #define HOSTSIM_RENDER_PIXEL_SAMPLES_H
 
@@ -33,10 +40,16 @@ struct SampleOffset {
     double x = 0.5, y = 0.5; // in the unit square of the pixel, 0..1
 };
 
+// Where the samples lie in their cells.
+enum class SamplePlacement {
+    Jittered, // anywhere in the cell, by the pixel's hash (renders)
+    Centred,  // at the cell's centre (bakes: see below)
+};
+
 class PixelSamples {
 public:
     // Throws std::invalid_argument for a count outside 1..kMaxSamples.
-    explicit PixelSamples(int count);
+    explicit PixelSamples(int count, SamplePlacement placement = SamplePlacement::Jittered);
 
     int count() const { return count_; }
     int columns() const { return m_; }
@@ -51,6 +64,7 @@ public:
 
 private:
     int count_, m_, n_;
+    SamplePlacement placement_;
 };
 
 // The spot size of one of `count` samples of a pixel whose own footprint is

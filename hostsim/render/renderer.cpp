@@ -325,7 +325,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
     session.newTime();
     RenderImage image = blankImage(size, size, settings.threads);
     RangeTracker tracker;
-    const PixelSamples pattern(settings.samples);
+    const PixelSamples pattern(settings.samples, SamplePlacement::Centred);
     std::unique_ptr<TexelSampleFinder> finder;
     if (pattern.count() > 1)
         finder = std::make_unique<TexelSampleFinder>(texels);

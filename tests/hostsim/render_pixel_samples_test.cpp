@@ -39,6 +39,20 @@ TEST(RenderPixelSamples, EverySampleHasACellAndAStripOfEachAxisToItself) {
     }
 }
 
+TEST(RenderPixelSamples, CentredSamplesSitAtTheCellsCentresInEveryPixel) {
+    const PixelSamples grid(12, SamplePlacement::Centred); // 4 across, 3 down
+    ASSERT_EQ(grid.columns(), 4);
+    for (int s = 0; s < 12; ++s)
+        for (const auto &pixel : {std::pair<int, int>{0, 0}, {9, -4}}) {
+            const SampleOffset o = grid.at(pixel.first, pixel.second, s);
+            EXPECT_DOUBLE_EQ(o.x, (s % 4 + 0.5) / 4) << s;
+            EXPECT_DOUBLE_EQ(o.y, (s / 4 + 0.5) / 3) << s;
+        }
+    const SampleOffset centre = PixelSamples(1, SamplePlacement::Centred).at(5, 5, 0);
+    EXPECT_EQ(centre.x, 0.5);
+    EXPECT_EQ(centre.y, 0.5);
+}
+
 TEST(RenderPixelSamples, APixelsSamplesAreItsOwnWhateverIsAskedFirst) {
     const PixelSamples pattern(16);
     std::vector<SampleOffset> first, again, neighbour;
