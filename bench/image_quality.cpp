@@ -138,7 +138,8 @@ double edgeError(const RenderImage &test, const RenderImage &ref, long &edges) {
             for (int dy = -1; dy <= 1 && !edge; ++dy)
                 for (int dx = -1; dx <= 1 && !edge; ++dx)
                     for (int c = 0; c < 3; ++c)
-                        edge = edge || std::fabs(seen(ref, x, y, c) - seen(ref, x + dx, y + dy, c)) > 0.1;
+                        edge = edge ||
+                               std::fabs(seen(ref, x, y, c) - seen(ref, x + dx, y + dy, c)) > 0.1;
             if (!edge)
                 continue;
             ++edges;
@@ -238,9 +239,8 @@ int main(int argc, char **argv) {
         const RenderImage ref = bake(scene, mapSize, reference);
         angleOne = meanAngle(bake(scene, mapSize, 1), ref);
         angleMany = meanAngle(bake(scene, mapSize, bakeSamples), ref);
-        for (const auto &[size, n] : {std::pair<int, int>{kFixedBake, 1},
-                                      {mapSize, 1},
-                                      {mapSize, bakeSamples}})
+        for (const auto &[size, n] :
+             {std::pair<int, int>{kFixedBake, 1}, {mapSize, 1}, {mapSize, bakeSamples}})
             ondlebench::wallClockRun(
                 benchmark::RegisterBenchmark(bakeName(size, n).c_str(), bakeRun, size, n),
                 minTimeGiven, 1.0);
@@ -253,8 +253,7 @@ int main(int argc, char **argv) {
     const double many = times.of(renderName(width, height, samples)) - fixedRender;
     std::printf("\nedges of plain_bent_mapped %dx%d against %d samples (%ld edge pixels): mean "
                 "error 1 sample %.5f, %d samples %.5f: %.1fx smaller\n",
-                width, height, reference, edges, errorOne, samples, errorAA,
-                errorOne / errorAA);
+                width, height, reference, edges, errorOne, samples, errorAA, errorOne / errorAA);
     std::printf("render time per sample / today's per pixel (fixed %.1f ms taken off): %.3f "
                 "(%d samples %.1f ms, 1 sample %.1f ms)\n",
                 1e3 * fixedRender, many / samples / one, samples, 1e3 * many, 1e3 * one);

@@ -543,10 +543,8 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
                     options.cage.empty() ? "a larger --distance may reach them"
                                          : "a cage further out may reach them");
     if (report.partlyMissed)
-        std::printf("%s%ld more missed with some of their %d samples (grey in --misses)",
-                    report.missed ? "; " : " (", report.partlyMissed, settings.samples);
-    if (report.partlyMissed && !report.missed)
-        std::printf(")");
+        std::printf("; %ld more missed with some of their %d rays (grey in --misses)",
+                    report.partlyMissed, settings.samples);
     std::printf("\n");
     return image;
 }

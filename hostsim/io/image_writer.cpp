@@ -30,7 +30,7 @@ namespace {
 // latter big-endian), converted as the row is asked for, so the encoder's
 // threads convert their own rows and no converted copy of the image is made.
 std::function<void(int, unsigned char *)> pngRow(const RenderImage &image, SampleDepth depth,
-                                                PngColour colour) {
+                                                 PngColour colour) {
     const std::size_t values = static_cast<std::size_t>(image.width) * 4;
     if (colour == PngColour::Srgb) {
         // Colour through the curve, alpha as it is.

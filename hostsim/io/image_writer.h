@@ -53,8 +53,7 @@ std::vector<unsigned char> encodeImage(const std::string &path, const RenderImag
 // ImageWriteError naming the file on failure, leaving no partial file.
 void writeImage(const std::string &path, const RenderImage &image,
                 std::optional<SampleDepth> depth = std::nullopt,
-                PngCompression png = PngCompression::Fast,
-                PngColour colour = PngColour::Untagged);
+                PngCompression png = PngCompression::Fast, PngColour colour = PngColour::Untagged);
 
 // Writes an encoded image's bytes as a file that appears whole or not at
 // all. Throws ImageWriteError naming the file on failure.

@@ -58,8 +58,8 @@ double jitter(std::uint32_t i, std::uint32_t p) {
 
 // The pattern's seed for a pixel: its two coordinates mixed into one word.
 std::uint32_t pixelSeed(int px, int py) {
-    std::uint32_t h = static_cast<std::uint32_t>(px) * 0x8da6b343u ^
-                      static_cast<std::uint32_t>(py) * 0xd8163841u;
+    std::uint32_t h =
+        static_cast<std::uint32_t>(px) * 0x8da6b343u ^ static_cast<std::uint32_t>(py) * 0xd8163841u;
     h ^= h >> 16;
     h *= 0x7feb352du;
     h ^= h >> 15;
@@ -74,8 +74,7 @@ PixelSamples::PixelSamples(int count, SamplePlacement placement)
     : count_(count), m_(1), n_(count), placement_(placement) {
     if (count < 1 || count > kMaxSamples)
         throw std::invalid_argument("the samples must be between 1 and " +
-                                    std::to_string(kMaxSamples) + ", not " +
-                                    std::to_string(count));
+                                    std::to_string(kMaxSamples) + ", not " + std::to_string(count));
     for (int m = static_cast<int>(std::sqrt(static_cast<double>(count))); m >= 1; --m)
         if (count % m == 0) {
             m_ = count / m; // the wider side across, as pixels are read

@@ -96,8 +96,8 @@ RenderImage ProjectionReport::missMask() const {
     RenderImage mask(size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(size) +
-                             static_cast<size_t>(x);
+            const size_t i =
+                static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x);
             if (rays[i] == 0)
                 continue;
             float *m = mask.at(x, y);

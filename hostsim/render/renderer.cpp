@@ -224,46 +224,48 @@ RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
         const auto hit = rays.intersect(origin, dir, 0.0, std::numeric_limits<double>::infinity());
         if (!hit)
             return false;
-        LWShaderAccess access = hitAccess(
-            rays, *hit, origin, dir,
-            sampleSpotSize(hit->t * lens.pixelAngle(), pattern.count()), x, y);
+        LWShaderAccess access =
+            hitAccess(rays, *hit, origin, dir,
+                      sampleSpotSize(hit->t * lens.pixelAngle(), pattern.count()), x, y);
         const WorldMesh &wm = rays.meshes()[static_cast<size_t>(hit->mesh)];
         const Surface *surface = wm.surfaces[static_cast<size_t>(
             wm.triangles[static_cast<size_t>(hit->triangle)].polygon)];
-        shadeSpot(scene, settings, session, surface, access, {-dir[0], -dir[1], -dir[2]},
-                  tracker, out);
+        shadeSpot(scene, settings, session, surface, access, {-dir[0], -dir[1], -dir[2]}, tracker,
+                  out);
         return true;
+    };
+    // A pixel: its centre alone, or the box filter's mean of its samples.
+    const auto shadePixel = [&](int x, int y) {
+        if (pattern.count() == 1) {
+            shadeAt(x, y, {}, image.at(x, y));
+            return;
+        }
+        SampleAverage average(sampleKindOf(settings.pass));
+        float sample[4];
+        for (int s = 0; s < pattern.count(); ++s)
+            if (shadeAt(x, y, pattern.at(x, y, s), sample))
+                average.add(sample);
+        average.resolve(pattern.count(), image.at(x, y));
     };
 
     const int tilesX = (settings.width + kTile - 1) / kTile;
     const int tilesY = (settings.height + kTile - 1) / kTile;
     ProgressBar bar("render", static_cast<long>(tilesX) * tilesY, settings.progress);
     // One chunk is one tile.
-    parallelChunks(
-        static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY), 1, settings.threads,
-        [&](size_t begin, size_t end) {
-            const CurrentRender current(&state);
-            for (size_t tile = begin; tile != end; ++tile) {
-                const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX));
-                const int ty = static_cast<int>(tile / static_cast<size_t>(tilesX));
-                const int y1 = std::min(settings.height, (ty + 1) * kTile);
-                const int x1 = std::min(settings.width, (tx + 1) * kTile);
-                for (int y = ty * kTile; y < y1; ++y)
-                    for (int x = tx * kTile; x < x1; ++x) {
-                        if (pattern.count() == 1) {
-                            shadeAt(x, y, {}, image.at(x, y));
-                            continue;
-                        }
-                        SampleAverage average(sampleKindOf(settings.pass));
-                        float sample[4];
-                        for (int s = 0; s < pattern.count(); ++s)
-                            if (shadeAt(x, y, pattern.at(x, y, s), sample))
-                                average.add(sample);
-                        average.resolve(pattern.count(), image.at(x, y));
-                    }
-                bar.advance();
-            }
-        });
+    parallelChunks(static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY), 1, settings.threads,
+                   [&](size_t begin, size_t end) {
+                       const CurrentRender current(&state);
+                       for (size_t tile = begin; tile != end; ++tile) {
+                           const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX));
+                           const int ty = static_cast<int>(tile / static_cast<size_t>(tilesX));
+                           const int y1 = std::min(settings.height, (ty + 1) * kTile);
+                           const int x1 = std::min(settings.width, (tx + 1) * kTile);
+                           for (int y = ty * kTile; y < y1; ++y)
+                               for (int x = tx * kTile; x < x1; ++x)
+                                   shadePixel(x, y);
+                           bar.advance();
+                       }
+                   });
     if (range)
         *range = tracker.result();
     return image;

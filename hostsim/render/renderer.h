@@ -127,7 +127,8 @@ using BakeSpotHook = std::function<void(const UVTexel &texel, LWShaderAccess &ac
 // the pose the scene holds), a size x size map with `settings.padding`
 // texels of padding. With more than one sample a texel is the mean of
 // spots spread over its area (hostsim/render/pixel_samples.h), each on the
-// polygon under it (hostsim/render/texel_samples.h). Throws std::runtime_error when the object has no UVs.
+// polygon under it (hostsim/render/texel_samples.h). Throws std::runtime_error when the object has
+// no UVs.
 RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSettings &settings,
                        InputRange *range = nullptr, const BakeSpotHook &hook = {});
 

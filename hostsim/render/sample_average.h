@@ -6,8 +6,8 @@
 // (straight alpha, as PNG keeps it), so a silhouette's pixels keep the
 // surface's colour with the coverage beside it. A pass of unit normals
 // encoded as (n + 1) / 2 (the normal pass, and a surface pass whose every
-// sample of the pixel is one, as "Create normal map" leaves it) is averaged as vectors and renormalised before
-// it is encoded again, so that a map stays a map of unit normals.
+// sample of the pixel is one, as "Create normal map" leaves it) is averaged as vectors and
+// renormalised before it is encoded again, so that a map stays a map of unit normals.
 #ifndef HOSTSIM_RENDER_SAMPLE_AVERAGE_H
 #define HOSTSIM_RENDER_SAMPLE_AVERAGE_H
 

@@ -45,8 +45,8 @@ bool TexelSampleFinder::find(double px, double py, UVTexel &texel) const {
     const int by = static_cast<int>(py) / kBucketTexels;
     if (bx >= buckets_ || by >= buckets_)
         return false;
-    const size_t b = static_cast<size_t>(by) * static_cast<size_t>(buckets_) +
-                     static_cast<size_t>(bx);
+    const size_t b =
+        static_cast<size_t>(by) * static_cast<size_t>(buckets_) + static_cast<size_t>(bx);
     const auto &triangles = layout_.triangles();
     bool found = false;
     double b0, b1, b2;

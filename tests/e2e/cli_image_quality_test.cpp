@@ -76,8 +76,8 @@ TEST(CliImageQuality, RendersAreAntialiasedByDefaultAndOneSampleIsTheCentre) {
     writeText(dir / "one.json", sphereScene(R"(, "samples": 1)"));
     const auto render = [&](const std::string &scene, std::vector<std::string> extra,
                             const std::string &out, const std::string &threads = "0") {
-        std::vector<std::string> args = {"-q", "--threads", threads, "render", dir / scene,
-                                         "--pass", "normal", "-o", dir / out};
+        std::vector<std::string> args = {"-q",     "--threads", threads, "render", dir / scene,
+                                         "--pass", "normal",    "-o",    dir / out};
         args.insert(args.end(), extra.begin(), extra.end());
         const CommandResult r = runRender(args, dir);
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -127,7 +127,8 @@ TEST(CliImageQuality, ColourIsWrittenThroughTheSrgbCurveAndDataAsItIs) {
     EXPECT_EQ(colourTags.at("gAMA"), (std::vector<unsigned char>{0, 0, 0xb1, 0x8f}));
     EXPECT_EQ(colourTags.count("cHRM"), 1u);
     EXPECT_TRUE(colourChunks(dir / "colour_linear.png").empty()) << "--colour linear: untagged";
-    const Picture linear = readPicture(dir / "colour.exr"), curved = readPicture(dir / "colour.png"),
+    const Picture linear = readPicture(dir / "colour.exr"),
+                  curved = readPicture(dir / "colour.png"),
                   asBefore = readPicture(dir / "colour_linear.png");
     int mid = 0;
     for (size_t i = 0; i < linear.pixels.size(); ++i) {
@@ -141,8 +142,8 @@ TEST(CliImageQuality, ColourIsWrittenThroughTheSrgbCurveAndDataAsItIs) {
 
     // Maps and data passes: tagged linear (a gamma of 1), never sRGB, their
     // samples the float files' own.
-    for (const auto &[png, exr] :
-         {std::pair<std::string, std::string>{"normal.png", "normal.exr"}, {"map.png", "map.exr"}}) {
+    for (const auto &[png, exr] : {std::pair<std::string, std::string>{"normal.png", "normal.exr"},
+                                   {"map.png", "map.exr"}}) {
         const auto tags = colourChunks(dir / png);
         EXPECT_EQ(tags.count("sRGB"), 0u) << png;
         ASSERT_EQ(tags.count("gAMA"), 1u) << png;
@@ -167,8 +168,9 @@ TEST(CliImageQuality, SupersampledBakesKeepUnitNormalsAndCountMissesPerTexel) {
 })");
     const int size = 96;
     const auto bake = [&](std::vector<std::string> extra, const std::string &out) {
-        std::vector<std::string> args = {"-q", "bake", dir / "bake.json", "--size",
-                                         std::to_string(size), "--padding", "0", "-o", dir / out};
+        std::vector<std::string> args = {
+            "-q", "bake", dir / "bake.json", "--size", std::to_string(size), "--padding",
+            "0",  "-o",   dir / out};
         args.insert(args.end(), extra.begin(), extra.end());
         const CommandResult r = runRender(args, dir);
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -204,9 +206,9 @@ TEST(CliImageQuality, SupersampledBakesKeepUnitNormalsAndCountMissesPerTexel) {
     const Picture mask = readPicture(dir / "misses.png");
     ASSERT_EQ(mask.width, size);
     long white = 0, grey = 0, missed = -1, texels = -1;
-    ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.find("missed "), "missed %ld of %ld", &missed,
-                          &texels),
-              2)
+    ASSERT_EQ(
+        std::sscanf(r.out.c_str() + r.out.find("missed "), "missed %ld of %ld", &missed, &texels),
+        2)
         << r.out;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
