@@ -31,15 +31,15 @@
 
 #include "bench/bench_args.h"
 #include "bench/run_times.h"
-#include "hostsim/host.h"
+#include "hostsim/base/sample_counts.h"
+#include "hostsim/cli/json_scene_build.h"
+#include "hostsim/cli/module_loader.h"
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
-#include "hostsim/io/json_scene_build.h"
-#include "hostsim/module_loader.h"
 #include "hostsim/render/camera.h"
-#include "hostsim/render/pixel_samples.h"
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
+#include "hostsim/services/host.h"
 
 using namespace hostsim;
 namespace fs = std::filesystem;

@@ -5,11 +5,11 @@
 #include <iostream>
 #include <string>
 
+#include "hostsim/base/sample_counts.h"
 #include "hostsim/cli/commands.h"
+#include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/scene_save.h"
-#include "hostsim/host.h"
-#include "hostsim/module_loader.h"
-#include "hostsim/render/pixel_samples.h"
+#include "hostsim/services/host.h"
 
 namespace {
 

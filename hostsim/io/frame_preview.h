@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/base/render_image.h"
 #include "hostsim/imageio/image_library_abi.h"
 #include "hostsim/io/colour_encoding.h"
-#include "hostsim/render/renderer.h"
 
 namespace hostsim {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/base/render_image.h"
 #include "hostsim/io/colour_encoding.h"
 #include "hostsim/io/png_encoder.h"
-#include "hostsim/render/renderer.h"
 
 namespace hostsim {
 

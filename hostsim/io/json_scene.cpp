@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "host/services.h"
-#include "hostsim/io/file_paths.h"
+#include "hostsim/base/file_paths.h"
+#include "hostsim/base/sample_counts.h"
 #include "hostsim/io/input_file.h"
 #include "hostsim/io/json_unique_keys.h"
-#include "hostsim/render/pixel_samples.h"
 
 namespace hostsim {
 

@@ -24,17 +24,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "hostsim/base/sample_counts.h"
+
 namespace hostsim {
-
-// The most samples a pixel or texel may take.
-constexpr int kMaxSamples = 1024;
-
-// The default number of samples per pixel of a render.
-constexpr int kDefaultRenderSamples = 16;
-
-// The default number of samples per texel of a bake (one: a bake's texels
-// are its own sampling, and a projection bake's cost grows with each).
-constexpr int kDefaultBakeSamples = 1;
 
 struct SampleOffset {
     double x = 0.5, y = 0.5; // in the unit square of the pixel, 0..1
@@ -43,7 +35,7 @@ struct SampleOffset {
 // Where the samples lie in their cells.
 enum class SamplePlacement {
     Jittered, // anywhere in the cell, by the pixel's hash (renders)
-    Centred,  // at the cell's centre (bakes: see below)
+    Centred,  // at the cell's centre (bakes: see above)
 };
 
 class PixelSamples {
