@@ -10,6 +10,7 @@
 #include "host/handler.h"
 #include "hostsim/base/memory_size.h"
 #include "hostsim/base/progress.h"
+#include "hostsim/base/sample_counts.h"
 #include "hostsim/base/thread_limit.h"
 #include "hostsim/cli/json_scene_build.h"
 #include "hostsim/cli/module_loader.h"
@@ -207,12 +208,18 @@ void noteRange(const CommonOptions &common, const GradientInput *input, const In
                  range.minimum, range.maximum, range.spots);
 }
 
+// How a PNG of the pass is stored and tagged: --colour is checked by the
+// command line; the lit colour pass alone is colour.
+PngColour pngColourOf(const CommonOptions &common, bool colourPass) {
+    return pngColourFor(common.colour, colourPass).value_or(PngColour::Untagged);
+}
+
 // One image written now, whole or not at all (a frame of a range).
 void write(const std::string &path, const RenderImage &image, const std::string &depth,
-           const CommonOptions &common) {
+           const CommonOptions &common, PngColour colour) {
     const auto d = depthFrom(depth);
     try {
-        writeImage(path, image, d, pngFrom(common));
+        writeImage(path, image, d, pngFrom(common), colour);
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -220,10 +227,10 @@ void write(const std::string &path, const RenderImage &image, const std::string 
 
 // The image file's bytes, to be written with the command's other outputs.
 void addImage(std::vector<FileContent> &files, const std::string &path, const RenderImage &image,
-              const std::string &depth, const CommonOptions &common) {
+              const std::string &depth, const CommonOptions &common, PngColour colour) {
     const auto d = depthFrom(depth);
     try {
-        files.push_back({path, encodeImage(path, image, d, pngFrom(common))});
+        files.push_back({path, encodeImage(path, image, d, pngFrom(common), colour)});
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     } catch (const std::bad_alloc &) {
@@ -304,13 +311,13 @@ struct FrameOutputs {
     std::unique_ptr<ContactSheet> sheet;
 };
 
-FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
+FrameOutputs frameOutputs(const RenderOptions &options, double fps, PngColour colour) {
     FrameOutputs outputs;
     try {
         if (!options.preview.empty())
-            outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps);
+            outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps, colour);
         if (!options.sheet.empty())
-            outputs.sheet = std::make_unique<ContactSheet>(options.sheet);
+            outputs.sheet = std::make_unique<ContactSheet>(options.sheet, colour);
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitBadInput, e.what()};
     } catch (const ImageLibraryError &e) {
@@ -326,7 +333,8 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
                   RenderSettings settings, const FrameRange &range, workers::WorkerPool *pool) {
     const std::vector<int> frames = range.frames();
-    FrameOutputs outputs = frameOutputs(options, session.built().fps);
+    const PngColour colour = pngColourOf(common, settings.pass == Pass::Color);
+    FrameOutputs outputs = frameOutputs(options, session.built().fps, colour);
     const Camera &camera = *session.scene().cameras.front();
     // One line per frame is the progress over the range; a bar per frame
     // would overwrite it.
@@ -335,7 +343,7 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
     const auto take = [&](size_t i, const RenderImage &image, const InputRange &range) {
         seen = workers::mergedRange(seen, range);
         const std::string file = frameFileName(options.output, frames[i]);
-        write(file, image, options.depth, common);
+        write(file, image, options.depth, common, colour);
         try {
             if (outputs.preview)
                 outputs.preview->add(image);
@@ -472,6 +480,9 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
         prepareInput(session, settings, options.input, input);
         settings.width = options.width.value_or(session.parsed().camera.width);
         settings.height = options.height.value_or(session.parsed().camera.height);
+        const int sceneSamples = session.parsed().camera.samples;
+        settings.samples =
+            options.samples.value_or(sceneSamples > 0 ? sceneSamples : kDefaultRenderSamples);
         if (session.scene().cameras.empty())
             throw CommandError{kExitBadInput, options.scene + ": the scene has no camera"};
         checkImageSize("render", settings.width, settings.height);
@@ -499,7 +510,8 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
         });
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
-        addImage(files, options.output, image, options.depth, common);
+        addImage(files, options.output, image, options.depth, common,
+                 pngColourOf(common, settings.pass == Pass::Color));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;
@@ -591,15 +603,16 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
     RenderImage image;
     if (common.workerChannel >= 0) {
         ProjectedBake bake(session.scene(), low, high, options.size, projection, settings);
-        workers::serveBakePieces(common.workerChannel, bake.bake(), options.size, &bake.outcomes());
+        workers::serveBakePieces(common.workerChannel, bake.bake(), options.size, &bake.rays(),
+                                 &bake.misses());
         return image;
     }
     if (pool) {
-        std::vector<unsigned char> outcomes;
+        std::vector<std::uint16_t> rays, misses;
         image = workers::bakeMap(*pool, options.size, settings.padding, settings.threads,
-                                 settings.progress, &range, &outcomes);
-        report =
-            projectionReport(projection.distance.value_or(0.0), options.size, std::move(outcomes));
+                                 settings.progress, &range, &rays, &misses);
+        report = projectionReport(projection.distance.value_or(0.0), options.size,
+                                  std::move(rays), std::move(misses));
     } else {
         image = bakeProjected(session.scene(), low, high, options.size, projection, settings,
                               &report, &range);
@@ -610,6 +623,9 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
                     100.0 * report.missed / static_cast<double>(report.texels), low.name.c_str(),
                     options.cage.empty() ? "a larger --distance may reach them"
                                          : "a cage further out may reach them");
+    if (report.partlyMissed)
+        std::printf("; %ld more missed with some of their %d rays (grey in --misses)",
+                    report.partlyMissed, settings.samples);
     std::printf("\n");
     return image;
 }
@@ -636,6 +652,7 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
         CommonOptions common = asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         settings.padding = options.padding;
+        settings.samples = options.samples;
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
         checkImageSize("bake", options.size, options.size);
@@ -671,9 +688,11 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
             return 0;
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
-        addImage(files, options.output, image, options.depth, common);
+        // A map is data, whatever pass it holds.
+        addImage(files, options.output, image, options.depth, common, pngColourOf(common, false));
         if (!options.misses.empty())
-            addImage(files, options.misses, projection.missMask(), "", common);
+            addImage(files, options.misses, projection.missMask(), "", common,
+                     pngColourOf(common, false));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;
