@@ -11,6 +11,7 @@
 #include "hostsim/cli/output_checks.h"
 #include "hostsim/cli/render_part.h"
 #include "hostsim/io/atomic_file.h"
+#include "hostsim/io/colour_encoding.h"
 #include "hostsim/io/exr_decoder.h"
 #include "hostsim/io/exr_encoder.h"
 #include "hostsim/io/frame_preview.h"
@@ -224,6 +225,12 @@ std::vector<unsigned char> joined(const std::vector<PartFile> &parts, const std:
                 }
             };
         }
+        const auto colour = pngColourByName(n.colour);
+        if (!colour)
+            throw CommandError{kExitBadInput, parts.front().path + ": its part note names an "
+                                                                   "unknown colour \"" +
+                                                  n.colour + "\""};
+        rows.chunks = colourChunks(*colour); // as a single run tags the file
         return encodePng(rows, pngCompressionByName(n.png).value_or(PngCompression::Fast));
     } catch (const PngEncodeError &e) {
         throw CommandError{kExitOutput, output + ": cannot encode the image (" + e.what() + ")"};
@@ -286,15 +293,19 @@ RenderImage frameImage(const CommonOptions &common, const std::string &path) {
     return frame;
 }
 
+// The frames' files hold their samples as stored, already through a curve
+// where they were tagged sRGB: the preview and the sheet keep them so.
+constexpr PngColour kAsStored = PngColour::Untagged;
+
 int assembleFrames(const CommonOptions &common, const AssembleOptions &options) {
     checkOutputs({options.preview, options.sheet}, options.files);
     std::unique_ptr<AnimatedPreview> preview;
     std::unique_ptr<ContactSheet> sheet;
     try {
         if (!options.preview.empty())
-            preview = std::make_unique<AnimatedPreview>(options.preview, options.fps);
+            preview = std::make_unique<AnimatedPreview>(options.preview, options.fps, kAsStored);
         if (!options.sheet.empty())
-            sheet = std::make_unique<ContactSheet>(options.sheet);
+            sheet = std::make_unique<ContactSheet>(options.sheet, kAsStored);
         for (const std::string &path : options.files) {
             const RenderImage frame = frameImage(common, path);
             if (preview)

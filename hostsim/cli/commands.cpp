@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -11,6 +10,7 @@
 #include "host/handler.h"
 #include "hostsim/base/memory_size.h"
 #include "hostsim/base/progress.h"
+#include "hostsim/base/sample_counts.h"
 #include "hostsim/base/thread_limit.h"
 #include "hostsim/cli/command_error.h"
 #include "hostsim/cli/json_scene_build.h"
@@ -204,12 +204,18 @@ void noteRange(const CommonOptions &common, const GradientInput *input, const In
                  range.minimum, range.maximum, range.spots);
 }
 
+// How a PNG of the pass is stored and tagged: --colour is checked by the
+// command line; the lit colour pass alone is colour.
+PngColour pngColourOf(const CommonOptions &common, bool colourPass) {
+    return pngColourFor(common.colour, colourPass).value_or(PngColour::Untagged);
+}
+
 // One image written now, whole or not at all (a frame of a range).
 void write(const std::string &path, const RenderImage &image, const std::string &depth,
-           const CommonOptions &common) {
+           const CommonOptions &common, PngColour colour) {
     const auto d = depthFrom(depth);
     try {
-        writeImage(path, image, d, pngFrom(common));
+        writeImage(path, image, d, pngFrom(common), colour);
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -217,11 +223,11 @@ void write(const std::string &path, const RenderImage &image, const std::string 
 
 // The image file's bytes, to be written with the command's other outputs.
 void addImage(std::vector<FileContent> &files, const std::string &path, const RenderImage &image,
-              const std::string &depth, const CommonOptions &common,
+              const std::string &depth, const CommonOptions &common, PngColour colour,
               const ImagePlacement *placement = nullptr) {
     const auto d = depthFrom(depth);
     try {
-        files.push_back({path, encodeImage(path, image, d, pngFrom(common), placement)});
+        files.push_back({path, encodeImage(path, image, d, pngFrom(common), colour, placement)});
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     } catch (const std::bad_alloc &) {
@@ -302,13 +308,13 @@ struct FrameOutputs {
     std::unique_ptr<ContactSheet> sheet;
 };
 
-FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
+FrameOutputs frameOutputs(const RenderOptions &options, double fps, PngColour colour) {
     FrameOutputs outputs;
     try {
         if (!options.preview.empty())
-            outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps);
+            outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps, colour);
         if (!options.sheet.empty())
-            outputs.sheet = std::make_unique<ContactSheet>(options.sheet);
+            outputs.sheet = std::make_unique<ContactSheet>(options.sheet, colour);
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitBadInput, e.what()};
     } catch (const ImageLibraryError &e) {
@@ -324,7 +330,8 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
                   RenderSettings settings, const std::vector<int> &frames,
                   workers::WorkerPool *pool) {
-    FrameOutputs outputs = frameOutputs(options, session.built().fps);
+    const PngColour colour = pngColourOf(common, settings.pass == Pass::Color);
+    FrameOutputs outputs = frameOutputs(options, session.built().fps, colour);
     const Camera &camera = *session.scene().cameras.front();
     // One line per frame is the progress over the range; a bar per frame
     // would overwrite it.
@@ -333,7 +340,7 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
     const auto take = [&](size_t i, const RenderImage &image, const InputRange &range) {
         seen = workers::mergedRange(seen, range);
         const std::string file = frameFileName(options.output, frames[i]);
-        write(file, image, options.depth, common);
+        write(file, image, options.depth, common, colour);
         try {
             if (outputs.preview)
                 outputs.preview->add(image);
@@ -418,9 +425,10 @@ std::string partOutput(const std::string &output, const PartSpec &part) {
 ImagePlacement stillPart(const CommonOptions &common, const RenderOptions &options,
                          const PartSpec &part, const RenderSettings &settings, PixelRect &tile) {
     try {
-        const PartNote note = stillPartNote(part, settings.width, settings.height,
-                                            stillRenderIdentity(common, options, settings),
-                                            common.png);
+        const PartNote note =
+            stillPartNote(part, settings.width, settings.height,
+                          stillRenderIdentity(common, options, settings), common.png,
+                          pngColourName(pngColourOf(common, settings.pass == Pass::Color)));
         tile = note.tile;
         ImagePlacement placement;
         placement.fullWidth = note.fullWidth;
@@ -452,7 +460,7 @@ CommonOptions asWorker(const CommonOptions &common) {
 // the command's share of the image memory.
 workers::StartedWorkers startWorkers(CommonOptions &common, const std::string &requested,
                                      const std::string &sceneFile, Pass pass,
-                                     const std::function<double(const SceneSettings &)> &spots) {
+                                     const workers::JobSpots &spots) {
     if (common.workerChannel >= 0)
         return {};
     workers::WorkerRequest request;
@@ -493,19 +501,25 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
             paths.push_back(output);
         const auto outputs = checkedOutputs(common, options.scene, paths);
         // Workers load their scenes while this process loads its own.
+        const double frameCount = frames ? static_cast<double>(frameList.size()) : 1.0;
+        workers::JobSpots spots;
+        if (options.width && options.height)
+            spots.known = static_cast<double>(*options.width) * *options.height * frameCount;
+        spots.fromScene = [&](const SceneSettings &s) {
+            return static_cast<double>(options.width.value_or(s.camera.width)) *
+                   options.height.value_or(s.camera.height) * frameCount;
+        };
         // A still's part is one tile: no workers for it.
         const workers::StartedWorkers started = startWorkers(
-            common, part && !frames ? "1" : options.workers, options.scene, settings.pass,
-            [&](const SceneSettings &s) {
-                return static_cast<double>(options.width.value_or(s.camera.width)) *
-                       options.height.value_or(s.camera.height) *
-                       static_cast<double>(frames ? frameList.size() : 1);
-            });
+            common, part && !frames ? "1" : options.workers, options.scene, settings.pass, spots);
         Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
         settings.width = options.width.value_or(session.parsed().camera.width);
         settings.height = options.height.value_or(session.parsed().camera.height);
+        const int sceneSamples = session.parsed().camera.samples;
+        settings.samples =
+            options.samples.value_or(sceneSamples > 0 ? sceneSamples : kDefaultRenderSamples);
         if (session.scene().cameras.empty())
             throw CommandError{kExitBadInput, options.scene + ": the scene has no camera"};
         checkImageSize("render", settings.width, settings.height);
@@ -542,7 +556,9 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
         });
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
-        addImage(files, output, image, options.depth, common, placement ? &*placement : nullptr);
+        addImage(files, output, image, options.depth, common,
+                 pngColourOf(common, settings.pass == Pass::Color),
+                 placement ? &*placement : nullptr);
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;
@@ -634,15 +650,16 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
     RenderImage image;
     if (common.workerChannel >= 0) {
         ProjectedBake bake(session.scene(), low, high, options.size, projection, settings);
-        workers::serveBakePieces(common.workerChannel, bake.bake(), options.size, &bake.outcomes());
+        workers::serveBakePieces(common.workerChannel, bake.bake(), options.size, &bake.rays(),
+                                 &bake.misses());
         return image;
     }
     if (pool) {
-        std::vector<unsigned char> outcomes;
+        std::vector<std::uint16_t> rays, misses;
         image = workers::bakeMap(*pool, options.size, settings.padding, settings.threads,
-                                 settings.progress, &range, &outcomes);
-        report =
-            projectionReport(projection.distance.value_or(0.0), options.size, std::move(outcomes));
+                                 settings.progress, &range, &rays, &misses);
+        report = projectionReport(projection.distance.value_or(0.0), options.size,
+                                  std::move(rays), std::move(misses));
     } else {
         image = bakeProjected(session.scene(), low, high, options.size, projection, settings,
                               &report, &range);
@@ -653,6 +670,9 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
                     100.0 * report.missed / static_cast<double>(report.texels), low.name.c_str(),
                     options.cage.empty() ? "a larger --distance may reach them"
                                          : "a cage further out may reach them");
+    if (report.partlyMissed)
+        std::printf("; %ld more missed with some of their %d rays (grey in --misses)",
+                    report.partlyMissed, settings.samples);
     std::printf("\n");
     return image;
 }
@@ -679,6 +699,7 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
         CommonOptions common = asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         settings.padding = options.padding;
+        settings.samples = options.samples;
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
         checkImageSize("bake", options.size, options.size);
@@ -687,10 +708,10 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
         if (!options.cage.empty())
             refuseOverwriting(outputs, {options.cage});
         // Workers load their scenes while this process loads its own.
-        const workers::StartedWorkers started = startWorkers(
-            common, options.workers, options.scene, settings.pass, [&](const SceneSettings &) {
-                return static_cast<double>(options.size) * options.size;
-            });
+        workers::JobSpots spots;
+        spots.known = static_cast<double>(options.size) * options.size;
+        const workers::StartedWorkers started =
+            startWorkers(common, options.workers, options.scene, settings.pass, spots);
         Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
@@ -714,9 +735,11 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
             return 0;
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
-        addImage(files, options.output, image, options.depth, common);
+        // A map is data, whatever pass it holds.
+        addImage(files, options.output, image, options.depth, common, pngColourOf(common, false));
         if (!options.misses.empty())
-            addImage(files, options.misses, projection.missMask(), "", common);
+            addImage(files, options.misses, projection.missMask(), "", common,
+                     pngColourOf(common, false));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;

@@ -21,9 +21,10 @@ struct CommonOptions {
     std::string modulePath;
     int threads = 0;
     bool quiet = false;
-    std::string png = "fast"; // PNG compression: fast or smallest
-    std::string savePath;     // empty: do not save the scene
-    bool strict = false;      // damaged saved data fails the command instead of a warning
+    std::string png = "fast";    // PNG compression: fast or smallest
+    std::string colour = "srgb"; // PNG colour: srgb, or linear for the untagged files of old
+    std::string savePath;        // empty: do not save the scene
+    bool strict = false;         // damaged saved data fails the command instead of a warning
     // What the scene's images may take in memory together.
     std::uint64_t maxImageMemory = kDefaultImageBudget;
     // The command line after the program's name, for starting render workers.
@@ -43,10 +44,11 @@ struct RenderOptions {
     std::string input;
     std::optional<int> width, height;
     std::string depth;
-    std::string frames;  // "A-B[:STEP]": render these frames, output a '#' pattern
-    std::string preview; // with frames: an animated GIF of them
-    std::string sheet;   // with frames: a contact sheet of them
-    std::string part;    // "K/N": the K-th of N parts of the range or of the still
+    std::string frames;         // "A-B[:STEP]": render these frames, output a '#' pattern
+    std::string preview;        // with frames: an animated GIF of them
+    std::string sheet;          // with frames: a contact sheet of them
+    std::optional<int> samples; // per pixel; none: the scene's, else the default
+    std::string part;           // "K/N": the K-th of N parts of the range or of the still
     std::string workers = "auto"; // render workers: auto or a count
 };
 
@@ -59,6 +61,7 @@ struct BakeOptions {
     std::string input;
     std::string depth;
     int padding = 4;
+    int samples = 1; // per texel (kDefaultBakeSamples)
     // Projection from a detailed object: empty `from` bakes the object itself.
     std::string from;
     std::optional<double> distance;

@@ -73,7 +73,7 @@ std::string partFileName(const std::string &output, const PartSpec &part) {
 }
 
 PartNote stillPartNote(const PartSpec &part, int width, int height, const std::string &render,
-                       const std::string &png) {
+                       const std::string &png, const std::string &colour) {
     const auto plan = tilePlanOfExactly(width, height, part.count);
     if (!plan)
         throw PartError("--part " + std::to_string(part.index) + "/" + std::to_string(part.count) +
@@ -86,32 +86,37 @@ PartNote stillPartNote(const PartSpec &part, int width, int height, const std::s
     note.tile = plan->piece(static_cast<std::size_t>(part.index - 1));
     note.render = render;
     note.png = png;
+    note.colour = colour;
     return note;
 }
 
 std::string partNoteText(const PartNote &n) {
     char text[256];
-    std::snprintf(text, sizeof text, "part %d/%d of %dx%d at %d,%d size %dx%d render %s png %s",
+    std::snprintf(text, sizeof text,
+                  "part %d/%d of %dx%d at %d,%d size %dx%d render %s png %s colour %s",
                   n.part.index, n.part.count, n.fullWidth, n.fullHeight, n.tile.x0, n.tile.y0,
-                  n.tile.width(), n.tile.height(), n.render.c_str(), n.png.c_str());
+                  n.tile.width(), n.tile.height(), n.render.c_str(), n.png.c_str(),
+                  n.colour.c_str());
     return text;
 }
 
 std::optional<PartNote> parsePartNote(const std::string &text) {
     PartNote n;
-    char render[17] = {}, png[16] = {};
+    char render[17] = {}, png[16] = {}, colour[16] = {};
     int used = 0, width = 0, height = 0;
     if (text.size() > 200 ||
-        std::sscanf(text.c_str(), "part %d/%d of %dx%d at %d,%d size %dx%d render %16[0-9a-f] png "
-                                  "%15[a-z]%n",
+        std::sscanf(text.c_str(),
+                    "part %d/%d of %dx%d at %d,%d size %dx%d render %16[0-9a-f] png %15[a-z] "
+                    "colour %15[a-z]%n",
                     &n.part.index, &n.part.count, &n.fullWidth, &n.fullHeight, &n.tile.x0,
-                    &n.tile.y0, &width, &height, render, png, &used) != 10 ||
+                    &n.tile.y0, &width, &height, render, png, colour, &used) != 11 ||
         static_cast<std::size_t>(used) != text.size())
         return std::nullopt;
     n.tile.x1 = n.tile.x0 + width;
     n.tile.y1 = n.tile.y0 + height;
     n.render = render;
     n.png = png;
+    n.colour = colour;
     // The note must be one that this plan makes: then the parts of a set
     // that agree on the count and the size cover the image once.
     if (n.part.count < 1 || n.part.count > kMostParts || n.part.index < 1 ||
@@ -119,7 +124,8 @@ std::optional<PartNote> parsePartNote(const std::string &text) {
         n.fullHeight < 1 || n.fullHeight > kLargestSide)
         return std::nullopt;
     try {
-        const PartNote planned = stillPartNote(n.part, n.fullWidth, n.fullHeight, n.render, n.png);
+        const PartNote planned =
+            stillPartNote(n.part, n.fullWidth, n.fullHeight, n.render, n.png, n.colour);
         if (!(planned.tile == n.tile) || partNoteText(n) != text)
             return std::nullopt;
     } catch (const PartError &) {
@@ -158,8 +164,10 @@ std::string stillRenderIdentity(const CommonOptions &common, const RenderOptions
     return renderIdentity(scene, {"pass " + options.pass, "input " + options.input,
                                   "size " + std::to_string(settings.width) + "x" +
                                       std::to_string(settings.height),
+                                  "samples " + (options.samples ? std::to_string(*options.samples)
+                                                                : std::string("scene")),
                                   "depth " + std::to_string(static_cast<int>(depth)),
-                                  "png " + common.png});
+                                  "png " + common.png, "colour " + common.colour});
 }
 
 } // namespace hostsim

@@ -48,12 +48,13 @@ struct PartNote {
     PixelRect tile;
     std::string render; // the render's identity, 16 hex digits
     std::string png;    // the PNG compression the parts were written with
+    std::string colour; // how a PNG's colour is tagged: untagged, srgb or data
 };
 
 // The note of part `part` of a width x height still; throws PartError when
 // the image has too few pixels for N tiles.
 PartNote stillPartNote(const PartSpec &part, int width, int height, const std::string &render,
-                       const std::string &png);
+                       const std::string &png, const std::string &colour);
 
 std::string partNoteText(const PartNote &note);
 // None unless `text` is a note as partNoteText writes it.
@@ -68,7 +69,7 @@ struct RenderOptions;
 struct RenderSettings;
 
 // renderIdentity of a still render: its scene file, pass, input, size,
-// sample depth and PNG compression. Throws PartError when the scene file
+// samples, sample depth, PNG compression and colour. Throws PartError when the scene file
 // cannot be read.
 std::string stillRenderIdentity(const CommonOptions &common, const RenderOptions &options,
                                 const RenderSettings &settings);

@@ -16,9 +16,6 @@ namespace hostsim {
 
 namespace {
 
-// What became of a texel's ray.
-enum Outcome : unsigned char { kOutside = 0, kHit = 1, kMissed = 2 };
-
 void growBox(const Object &object, double time, Vec3 &lo, Vec3 &hi) {
     if (object.layers.empty())
         return;
@@ -101,12 +98,14 @@ RenderImage ProjectionReport::missMask() const {
     RenderImage mask(size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            const unsigned char o = outcomes[static_cast<size_t>(y) * static_cast<size_t>(size) +
-                                             static_cast<size_t>(x)];
-            if (o == kOutside)
+            const size_t i =
+                static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x);
+            if (rays[i] == 0)
                 continue;
             float *m = mask.at(x, y);
-            m[0] = m[1] = m[2] = o == kMissed ? 1.0f : 0.0f;
+            m[0] = m[1] = m[2] = misses[i] == rays[i]
+                                     ? 1.0f
+                                     : static_cast<float>(static_cast<double>(misses[i]) / rays[i]);
             m[3] = 1.0f;
         }
     return mask;
@@ -129,7 +128,9 @@ struct ProjectedBake::Impl {
     std::unique_ptr<RayScene> target;
     std::unique_ptr<HitNormals> highNormals;
     std::vector<Vec3> cageWorld;
-    std::vector<unsigned char> outcome;
+    // Two counts per texel, each written by the one thread that shades all
+    // of the texel's samples.
+    std::vector<std::uint16_t> rays, misses;
     std::unique_ptr<ObjectBake> bake;
 };
 
@@ -138,7 +139,6 @@ ProjectedBake::ProjectedBake(Scene &scene, Object &low, Object &high, int size,
     : impl_(std::make_unique<Impl>()) {
     Impl &b = *impl_;
     b.size = size;
-
     if (size <= 0 || size > kMaxBakeSize)
         throw std::runtime_error("the map size must be between 1 and " +
                                  std::to_string(kMaxBakeSize));
@@ -158,41 +158,37 @@ ProjectedBake::ProjectedBake(Scene &scene, Object &low, Object &high, int size,
 
     // The rays meet the high mesh alone, whatever else the scene holds.
     b.target = std::make_unique<RayScene>(scene, &high);
-    RayScene &target = *b.target;
-    target.update(scene.time);
-    const int highMesh = target.meshOf(&high);
+    b.target->update(scene.time);
+    const int highMesh = b.target->meshOf(&high);
     if (highMesh < 0)
         throw std::runtime_error("object \"" + high.name + "\" has no polygons to project");
     b.highNormals =
-        std::make_unique<HitNormals>(target.meshes()[static_cast<size_t>(highMesh)],
-                                     target.keepCornerNormals(highMesh, settings.threads));
+        std::make_unique<HitNormals>(b.target->meshes()[static_cast<size_t>(highMesh)],
+                                     b.target->keepCornerNormals(highMesh, settings.threads));
 
     // The cage in the world, as the low object is placed.
-    std::vector<Vec3> &cageWorld = b.cageWorld;
     if (withCage) {
         const Mat3 worldFromObject = low.motion.objectToWorld();
         const Vec3 at = low.motion.positionAt(scene.time);
-        cageWorld.reserve(projection.cage.size());
+        b.cageWorld.reserve(projection.cage.size());
         for (const Vec3f &p : projection.cage) {
             const Vec3 w = mul(worldFromObject, widen(p));
-            cageWorld.push_back({w[0] + at[0], w[1] + at[1], w[2] + at[2]});
+            b.cageWorld.push_back({w[0] + at[0], w[1] + at[1], w[2] + at[2]});
         }
     }
 
     const Mesh &lowMesh = low.mesh();
-    // One byte per texel, each written by the one thread that shades it.
-    b.outcome.assign(static_cast<size_t>(size) * static_cast<size_t>(size), kOutside);
-    const double distance = b.distance;
+    const size_t texelCount = static_cast<size_t>(size) * static_cast<size_t>(size);
+    b.rays.assign(texelCount, 0);
+    b.misses.assign(texelCount, 0);
     Impl *held = &b;
+    const double distance = b.distance;
     const BakeSpotHook project = [held, withCage, distance, size, &lowMesh](const UVTexel &texel,
                                                                             LWShaderAccess &spot) {
-        const std::vector<Vec3> &cageWorld = held->cageWorld;
-        const RayScene &target = *held->target;
-        const HitNormals &highNormals = *held->highNormals;
-        unsigned char &result =
-            held->outcome[static_cast<size_t>(texel.y) * static_cast<size_t>(size) +
-                          static_cast<size_t>(texel.x)];
-        result = kMissed;
+        const size_t at =
+            static_cast<size_t>(texel.y) * static_cast<size_t>(size) + static_cast<size_t>(texel.x);
+        ++held->rays[at];
+        ++held->misses[at]; // until the ray meets the high mesh
         TexelRay ray;
         if (withCage) {
             const Polygon &poly = lowMesh.polygons[static_cast<size_t>(texel.polygon)];
@@ -201,19 +197,19 @@ ProjectedBake::ProjectedBake(Scene &scene, Object &low, Object &high, int size,
             Vec3 c{0, 0, 0};
             for (size_t i = 0; i < poly.vertices.size(); ++i)
                 for (size_t k = 0; k < 3; ++k)
-                    c[k] += weights[i] * cageWorld[static_cast<size_t>(poly.vertices[i])][k];
+                    c[k] += weights[i] * held->cageWorld[static_cast<size_t>(poly.vertices[i])][k];
             if (!cageRay(spot, c, ray))
                 return;
         } else if (!normalRay(spot, distance, ray)) {
             return;
         }
-        const auto hit = target.intersect(ray.origin, ray.direction, 0.0, ray.length);
+        const auto hit = held->target->intersect(ray.origin, ray.direction, 0.0, ray.length);
         if (!hit)
             return; // the spot keeps the low mesh's own normal
-        const Vec3 n = highNormals.at(*hit);
+        const Vec3 n = held->highNormals->at(*hit);
         store(n, spot.wNorm);
         store(n, spot.wNorm0);
-        result = kHit;
+        --held->misses[at];
     };
     b.bake = std::make_unique<ObjectBake>(scene, low, size, settings, project);
 }
@@ -224,26 +220,34 @@ ObjectBake &ProjectedBake::bake() {
     return *impl_->bake;
 }
 
-const std::vector<unsigned char> &ProjectedBake::outcomes() const {
-    return impl_->outcome;
+const std::vector<std::uint16_t> &ProjectedBake::rays() const {
+    return impl_->rays;
 }
 
-double ProjectedBake::distance() const {
-    return impl_->distance;
+const std::vector<std::uint16_t> &ProjectedBake::misses() const {
+    return impl_->misses;
 }
 
 ProjectionReport ProjectedBake::report() const {
-    return projectionReport(impl_->distance, impl_->size, impl_->outcome);
+    return projectionReport(impl_->distance, impl_->size, impl_->rays, impl_->misses);
 }
 
-ProjectionReport projectionReport(double distance, int size, std::vector<unsigned char> outcome) {
+ProjectionReport projectionReport(double distance, int size, std::vector<std::uint16_t> rays,
+                                  std::vector<std::uint16_t> misses) {
     ProjectionReport report;
     report.distance = distance;
     report.size = size;
-    report.texels = static_cast<long>(
-        outcome.size() - static_cast<size_t>(std::count(outcome.begin(), outcome.end(), kOutside)));
-    report.missed = static_cast<long>(std::count(outcome.begin(), outcome.end(), kMissed));
-    report.outcomes = std::move(outcome);
+    for (size_t i = 0; i < rays.size(); ++i) {
+        if (rays[i] == 0)
+            continue;
+        ++report.texels;
+        if (misses[i] == rays[i])
+            ++report.missed;
+        else if (misses[i] > 0)
+            ++report.partlyMissed;
+    }
+    report.rays = std::move(rays);
+    report.misses = std::move(misses);
     return report;
 }
 

@@ -12,9 +12,12 @@
 #include "hostsim/render/camera.h"
 #include "hostsim/render/edge_padding.h"
 #include "hostsim/render/lighting.h"
+#include "hostsim/render/pixel_samples.h"
 #include "hostsim/render/ray_scene.h"
 #include "hostsim/render/render_state.h"
+#include "hostsim/render/sample_average.h"
 #include "hostsim/render/sample_point.h"
+#include "hostsim/render/texel_samples.h"
 #include "hostsim/render/uv_layout.h"
 #include "hostsim/scene/vec_math.h"
 
@@ -165,6 +168,13 @@ void shadeSpot(Scene &scene, const RenderSettings &settings, const RenderSession
         out[c] = static_cast<float>(rgb[static_cast<size_t>(c)]);
 }
 
+// How a pass's samples are averaged.
+SampleKind sampleKindOf(Pass pass) {
+    if (pass == Pass::Normal)
+        return SampleKind::Normals;
+    return pass == Pass::Surface ? SampleKind::MaybeNormals : SampleKind::Values;
+}
+
 } // namespace
 
 std::optional<Pass> passByName(const std::string &name) {
@@ -220,40 +230,58 @@ RenderImage FrameRender::region(const Camera &camera, const PixelRect &rect, Inp
     RenderImage image(rect.width(), rect.height());
     const PinholeCamera lens(camera, scene.time, settings.width, settings.height);
     RangeTracker tracker;
+    const PixelSamples pattern(settings.samples);
+    // One ray through the pixel at the sample's offset, shaded into out;
+    // false when it meets nothing (out untouched: black and transparent).
+    const auto shadeAt = [&](int x, int y, SampleOffset at, float *out) {
+        Vec3 origin, dir;
+        lens.ray(x + at.x, y + at.y, origin, dir);
+        const auto hit = rays.intersect(origin, dir, 0.0, std::numeric_limits<double>::infinity());
+        if (!hit)
+            return false;
+        LWShaderAccess access =
+            hitAccess(rays, *hit, origin, dir,
+                      sampleSpotSize(hit->t * lens.pixelAngle(), pattern.count()), x, y);
+        const WorldMesh &wm = rays.meshes()[static_cast<size_t>(hit->mesh)];
+        const Surface *surface = wm.surfaces[static_cast<size_t>(
+            wm.triangles[static_cast<size_t>(hit->triangle)].polygon)];
+        shadeSpot(scene, settings, session, surface, access, {-dir[0], -dir[1], -dir[2]}, tracker,
+                  out);
+        return true;
+    };
+    // A pixel: its centre alone, or the box filter's mean of its samples.
+    const auto shadePixel = [&](int x, int y) {
+        float *out = image.at(x - rect.x0, y - rect.y0);
+        if (pattern.count() == 1) {
+            shadeAt(x, y, {}, out);
+            return;
+        }
+        SampleAverage average(sampleKindOf(settings.pass));
+        float sample[4];
+        for (int s = 0; s < pattern.count(); ++s)
+            if (shadeAt(x, y, pattern.at(x, y, s), sample))
+                average.add(sample);
+        average.resolve(pattern.count(), out);
+    };
 
     const int tilesX = (rect.width() + kTile - 1) / kTile;
     const int tilesY = (rect.height() + kTile - 1) / kTile;
     ProgressBar bar("render", static_cast<long>(tilesX) * tilesY, settings.progress);
     // One chunk is one tile.
-    parallelChunks(
-        static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY), 1, settings.threads,
-        [&](size_t begin, size_t end) {
-            const CurrentRender current(&state);
-            for (size_t tile = begin; tile != end; ++tile) {
-                const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX));
-                const int ty = static_cast<int>(tile / static_cast<size_t>(tilesX));
-                const int y1 = std::min(rect.y1, rect.y0 + (ty + 1) * kTile);
-                const int x1 = std::min(rect.x1, rect.x0 + (tx + 1) * kTile);
-                for (int y = rect.y0 + ty * kTile; y < y1; ++y)
-                    for (int x = rect.x0 + tx * kTile; x < x1; ++x) {
-                        Vec3 origin, dir;
-                        lens.ray(x + 0.5, y + 0.5, origin, dir);
-                        const auto hit = rays.intersect(origin, dir, 0.0,
-                                                        std::numeric_limits<double>::infinity());
-                        if (!hit)
-                            continue; // background stays black and transparent
-                        LWShaderAccess access =
-                            hitAccess(rays, *hit, origin, dir, hit->t * lens.pixelAngle(), x, y);
-                        const WorldMesh &wm = rays.meshes()[static_cast<size_t>(hit->mesh)];
-                        const Surface *surface = wm.surfaces[static_cast<size_t>(
-                            wm.triangles[static_cast<size_t>(hit->triangle)].polygon)];
-                        shadeSpot(scene, settings, session, surface, access,
-                                  {-dir[0], -dir[1], -dir[2]}, tracker,
-                                  image.at(x - rect.x0, y - rect.y0));
-                    }
-                bar.advance();
-            }
-        });
+    parallelChunks(static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY), 1, settings.threads,
+                   [&](size_t begin, size_t end) {
+                       const CurrentRender current(&state);
+                       for (size_t tile = begin; tile != end; ++tile) {
+                           const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX));
+                           const int ty = static_cast<int>(tile / static_cast<size_t>(tilesX));
+                           const int y1 = std::min(rect.y1, rect.y0 + (ty + 1) * kTile);
+                           const int x1 = std::min(rect.x1, rect.x0 + (tx + 1) * kTile);
+                           for (int y = rect.y0 + ty * kTile; y < y1; ++y)
+                               for (int x = rect.x0 + tx * kTile; x < x1; ++x)
+                                   shadePixel(x, y);
+                           bar.advance();
+                       }
+                   });
     if (range)
         *range = tracker.result();
     return image;
@@ -307,6 +335,8 @@ struct ObjectBake::Impl {
             if (uvArea > 0.0)
                 texelSize[p] = std::sqrt(worldArea / uvArea) / size;
         }
+        if (pattern.count() > 1)
+            finder = std::make_unique<TexelSampleFinder>(*texels);
         state = RenderState{&rays, scene.time};
         session = std::make_unique<RenderSession>(scene, settings);
         session->newTime();
@@ -322,6 +352,8 @@ struct ObjectBake::Impl {
     const WorldMesh *wm = nullptr;
     std::unique_ptr<UVLayout> texels;
     std::vector<double> texelSize;
+    const PixelSamples pattern{settings.samples, SamplePlacement::Centred};
+    std::unique_ptr<TexelSampleFinder> finder; // when a texel takes several samples
     RenderState state;
     std::unique_ptr<RenderSession> session;
 };
@@ -355,6 +387,8 @@ void ObjectBake::shade(std::size_t first, std::size_t last, RenderImage &image, 
     const UVLayout &texels = *b.texels;
     const RenderSession &session = *b.session;
     RangeTracker tracker;
+    const PixelSamples &pattern = b.pattern;
+    const TexelSampleFinder *finder = b.finder.get();
     ProgressBar bar("bake", static_cast<long>(last - first), settings.progress);
     parallelChunks(last - first, 256, settings.threads, [&](size_t begin, size_t end) {
         const CurrentRender current(&b.state);
@@ -362,12 +396,14 @@ void ObjectBake::shade(std::size_t first, std::size_t last, RenderImage &image, 
         // and not once per texel on every thread at the same time.
         SpotRequest request;
         request.fromRay = false; // the baking camera's ray is set below
-        for (size_t i = first + begin; i != first + end; ++i) {
-            const UVTexel t = texels.texel(i);
+        // One spot at a place of the layout (a texel's centre, or one of
+        // its samples), shaded into out.
+        const auto shadeTexel = [&](const UVTexel &t, float *out) {
             request.polygon = t.polygon;
             t.weightsInto(request.vertexWeights,
                           mesh.polygons[static_cast<size_t>(t.polygon)].vertices.size());
-            request.spotSize = b.texelSize[static_cast<size_t>(t.polygon)];
+            request.spotSize =
+                sampleSpotSize(b.texelSize[static_cast<size_t>(t.polygon)], pattern.count());
             request.sx = t.x;
             request.sy = t.y;
             const size_t builder =
@@ -383,7 +419,29 @@ void ObjectBake::shade(std::size_t first, std::size_t last, RenderImage &image, 
             installRayFunctions(access);
             const Vec3 toViewer = {access.wNorm[0], access.wNorm[1], access.wNorm[2]};
             shadeSpot(scene, settings, session, wm.surfaces[static_cast<size_t>(t.polygon)], access,
-                      toViewer, tracker, image.at(t.x, t.y));
+                      toViewer, tracker, out);
+        };
+        for (size_t i = first + begin; i != first + end; ++i) {
+            const UVTexel t = texels.texel(i);
+            if (!finder) {
+                shadeTexel(t, image.at(t.x, t.y));
+                continue;
+            }
+            SampleAverage average(sampleKindOf(settings.pass));
+            float sample[4];
+            UVTexel at = t;
+            for (int s = 0; s < pattern.count(); ++s) {
+                const SampleOffset o = pattern.at(t.x, t.y, s);
+                if (!finder->find(t.x + o.x, t.y + o.y, at))
+                    continue; // off the layout: not part of the texel's surface
+                shadeTexel(at, sample);
+                average.add(sample);
+            }
+            if (average.hits() == 0) { // a sliver: its centre alone lies in it
+                shadeTexel(t, sample);
+                average.add(sample);
+            }
+            average.resolve(average.hits(), image.at(t.x, t.y));
         }
         bar.advance(static_cast<long>(end - begin));
     });

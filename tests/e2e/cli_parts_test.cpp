@@ -88,6 +88,7 @@ TEST_F(CliParts, StillPartsJoinIntoTheSingleRunsFileInEveryFormat) {
         {".png", {}, 4},
         {".png", {"--depth", "16", "--pass", "normal"}, 6},
         {".png", {"--png", "smallest"}, 3},
+        {".png", {"--colour", "linear"}, 2},
         {".exr", {}, 4},
         {".exr", {"--depth", "half", "--width", "64", "--height", "40"}, 5},
     };
@@ -95,11 +96,11 @@ TEST_F(CliParts, StillPartsJoinIntoTheSingleRunsFileInEveryFormat) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.ext) + " case " + std::to_string(i));
         const std::string stem = "case" + std::to_string(i++);
-        // --png is a common option: before the subcommand.
+        // --png and --colour are common options: before the subcommand.
         std::vector<std::string> render = {"-q"};
         std::vector<std::string> options = c.options;
-        if (options.size() == 2 && options[0] == "--png") {
-            render = {"-q", "--png", options[1]};
+        if (options.size() == 2 && (options[0] == "--png" || options[0] == "--colour")) {
+            render = {"-q", options[0], options[1]};
             options.clear();
         }
         std::vector<std::string> one = render;
@@ -215,8 +216,9 @@ TEST_F(CliParts, RangePartsAreRunsOfItsFramesWithTheSingleRunsFiles) {
 }
 
 TEST_F(CliParts, AssembleMakesTheSheetOfARangesFrames) {
-    CommandResult r = runRender({"-q", "render", dir / "shot.json", "--frames", "0-7", "-o",
-                                 dir / "f_##.png", "--sheet", dir / "in_run.png"},
+    // Untagged, the frames' samples are the sheet's samples.
+    CommandResult r = runRender({"-q", "--colour", "linear", "render", dir / "shot.json", "--frames",
+                                 "0-7", "-o", dir / "f_##.png", "--sheet", dir / "in_run.png"},
                                 dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> args = {"-q", "assemble", "--sheet", dir / "sheet.png"};
@@ -225,12 +227,13 @@ TEST_F(CliParts, AssembleMakesTheSheetOfARangesFrames) {
     r = runRender(args, dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // The frames as 8-bit files give the sheet of the run's own images to
-    // within the rounding to 8 bits.
+    // within a few steps of 8 bits (the scaling filter spreads the frames'
+    // rounding).
     const Picture sheet = readPicture(dir / "sheet.png"), inRun = readPicture(dir / "in_run.png");
     ASSERT_EQ(sheet.width, inRun.width);
     ASSERT_EQ(sheet.height, inRun.height);
     for (size_t i = 0; i < sheet.pixels.size(); ++i)
-        ASSERT_NEAR(sheet.pixels[i], inRun.pixels[i], 1.5 / 255) << i;
+        ASSERT_NEAR(sheet.pixels[i], inRun.pixels[i], 3.0 / 255) << i;
     // An output that is one of the frames is refused before anything is read.
     r = runRender({"-q", "assemble", "--sheet", dir / "f_00.png", dir / "f_00.png"}, dir);
     EXPECT_EQ(r.exitCode, 3);

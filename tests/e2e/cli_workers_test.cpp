@@ -131,7 +131,7 @@ TEST(CliWorkers, EveryExampleStillIsTheSameWithWorkers) {
     for (const std::vector<std::string> &pass :
          {std::vector<std::string>{"--pass", "normal"},
           {"--pass", "surface"},
-          {"--pass", "input", "--input", "Distance to Object"}}) {
+          {"--pass", "input", "--input", "Distance to Object"}, {"--samples", "4"}}) {
         SCOPED_TRACE(pass[1]);
         std::vector<std::string> args = {
             "render", ex.scene("plain_bent_mapped"), "--width", "64", "--height", "64", "-o", exr};
@@ -179,6 +179,12 @@ TEST(CliWorkers, BakesAreTheSameWithWorkers) {
                           {"bake", ex.scene("sphere_noisy_bake"), "--object", "Sphere", "--from",
                            "Bumpy", "--size", "64", "-o", map},
                           {map});
+    // Several samples a texel, some of them rays that miss.
+    expectSameWithWorkers(ex,
+                          {"bake", ex.scene("sculpt_bake"), "--object", "Tube", "--from",
+                           "Sculpt", "--size", "64", "--samples", "4", "--distance", "0.01", "-o",
+                           map, "--misses", misses},
+                          {map, misses});
 }
 
 namespace {

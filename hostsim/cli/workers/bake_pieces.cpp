@@ -19,21 +19,27 @@ namespace {
 // not, so the list is cut finer than the workers.
 constexpr int kPartsPerWorker = 12;
 
-// The bytes after a result's record: positions, RGBA, outcomes.
-std::size_t resultBytes(std::int64_t texels, bool withOutcomes) {
+// The bytes after a result's record: positions, RGBA, and a projection's
+// rays and misses.
+std::size_t resultBytes(std::int64_t texels, bool withCounts) {
     const auto n = static_cast<std::size_t>(texels);
-    return n * sizeof(std::uint32_t) + n * 4 * sizeof(float) + (withOutcomes ? n : 0);
+    return n * sizeof(std::uint32_t) + n * 4 * sizeof(float) +
+           (withCounts ? 2 * n * sizeof(std::uint16_t) : 0);
 }
 
 } // namespace
 
 RenderImage bakeMap(WorkerPool &pool, int size, int padding, int threads, bool progress,
-                    InputRange *range, std::vector<unsigned char> *outcomes) {
+                    InputRange *range, std::vector<std::uint16_t> *rays,
+                    std::vector<std::uint16_t> *misses) {
+    const bool counts = rays && misses;
     const int parts = static_cast<int>(pool.size()) * kPartsPerWorker;
     const std::size_t texels = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
     RenderImage image(size, size);
-    if (outcomes)
-        outcomes->assign(texels, 0);
+    if (counts) {
+        rays->assign(texels, 0);
+        misses->assign(texels, 0);
+    }
     InputRange seen;
     ProgressBar bar("bake", parts, progress);
     WorkerPool::Job job;
@@ -56,13 +62,14 @@ RenderImage bakeMap(WorkerPool &pool, int size, int padding, int threads, bool p
             throw WorkerFault("a render worker sent a part of the wrong size");
         std::memcpy(&head, data, sizeof head);
         if (head.texels < 0 || static_cast<std::uint64_t>(head.texels) > texels ||
-            size_ != sizeof head + resultBytes(head.texels, outcomes != nullptr))
+            size_ != sizeof head + resultBytes(head.texels, counts))
             throw WorkerFault("a render worker sent a part of the wrong size");
         seen = mergedRange(seen, rangeOf(head));
         const auto n = static_cast<std::size_t>(head.texels);
         const unsigned char *at = data + sizeof head;
         const unsigned char *rgba = at + n * sizeof(std::uint32_t);
-        const unsigned char *outcome = rgba + n * 4 * sizeof(float);
+        const unsigned char *rayCounts = rgba + n * 4 * sizeof(float);
+        const unsigned char *missCounts = rayCounts + n * sizeof(std::uint16_t);
         for (std::size_t i = 0; i < n; ++i) {
             std::uint32_t where;
             std::memcpy(&where, at + i * sizeof where, sizeof where);
@@ -70,8 +77,12 @@ RenderImage bakeMap(WorkerPool &pool, int size, int padding, int threads, bool p
                 throw WorkerFault("a render worker sent a texel outside the map");
             std::memcpy(&image.pixels[static_cast<std::size_t>(where) * 4],
                         rgba + i * 4 * sizeof(float), 4 * sizeof(float));
-            if (outcomes)
-                (*outcomes)[where] = outcome[i];
+            if (counts) {
+                std::memcpy(&(*rays)[where], rayCounts + i * sizeof(std::uint16_t),
+                            sizeof(std::uint16_t));
+                std::memcpy(&(*misses)[where], missCounts + i * sizeof(std::uint16_t),
+                            sizeof(std::uint16_t));
+            }
         }
         bar.advance();
     };
@@ -83,7 +94,9 @@ RenderImage bakeMap(WorkerPool &pool, int size, int padding, int threads, bool p
 }
 
 void serveBakePieces(int channel, ObjectBake &bake, int size,
-                     const std::vector<unsigned char> *outcomes) {
+                     const std::vector<std::uint16_t> *rays,
+                     const std::vector<std::uint16_t> *misses) {
+    const bool counts = rays && misses;
     if (!sendMessage(channel, MessageKind::Ready, 0))
         return; // the command is gone; so is the job
     RenderImage scratch(size, size);
@@ -91,7 +104,7 @@ void serveBakePieces(int channel, ObjectBake &bake, int size,
     std::vector<unsigned char> payload;
     std::vector<std::uint32_t> where;
     std::vector<float> rgba;
-    std::vector<unsigned char> outcome;
+    std::vector<std::uint16_t> rayCounts, missCounts;
     while (receiveMessage(channel, header, payload)) {
         if (header.kind != MessageKind::Piece || payload.size() != sizeof(PieceOrder))
             return; // Stop, or nothing this program sends
@@ -101,7 +114,7 @@ void serveBakePieces(int channel, ObjectBake &bake, int size,
             const ItemRun run = partOf(bake.texels(), order.part, order.parts);
             InputRange range;
             bake.shade(run.begin, run.end, scratch, &range);
-            where.clear(), rgba.clear(), outcome.clear();
+            where.clear(), rgba.clear(), rayCounts.clear(), missCounts.clear();
             for (std::size_t i = run.begin; i < run.end; ++i) {
                 const UVTexel t = bake.texel(i);
                 const std::size_t at =
@@ -110,8 +123,10 @@ void serveBakePieces(int channel, ObjectBake &bake, int size,
                 where.push_back(static_cast<std::uint32_t>(at));
                 const float *p = scratch.at(t.x, t.y);
                 rgba.insert(rgba.end(), p, p + 4);
-                if (outcomes)
-                    outcome.push_back((*outcomes)[at]);
+                if (counts) {
+                    rayCounts.push_back((*rays)[at]);
+                    missCounts.push_back((*misses)[at]);
+                }
             }
             PieceResult head{range.minimum, range.maximum, range.spots,
                              static_cast<std::int64_t>(where.size())};
@@ -119,7 +134,8 @@ void serveBakePieces(int channel, ObjectBake &bake, int size,
                              {{&head, sizeof head},
                               {where.data(), where.size() * sizeof(std::uint32_t)},
                               {rgba.data(), rgba.size() * sizeof(float)},
-                              {outcome.data(), outcome.size()}}))
+                              {rayCounts.data(), rayCounts.size() * sizeof(std::uint16_t)},
+                              {missCounts.data(), missCounts.size() * sizeof(std::uint16_t)}}))
                 return;
         } catch (const std::exception &e) {
             const std::string text = e.what();

@@ -5,6 +5,7 @@
 #ifndef HOSTSIM_CLI_WORKERS_BAKE_PIECES_H
 #define HOSTSIM_CLI_WORKERS_BAKE_PIECES_H
 
+#include <cstdint>
 #include <vector>
 
 #include "hostsim/cli/workers/worker_pool.h"
@@ -13,17 +14,20 @@
 namespace hostsim::workers {
 
 // The command's side: the size x size map through the workers, padded by
-// `padding` texels on `threads` threads as bakeObject pads it. With
-// `outcomes`, the workers' texel outcomes of a projection bake land there
-// (size x size, rows from the top).
+// `padding` texels on `threads` threads as bakeObject pads it. With `rays`
+// and `misses`, a projection bake's counts per texel land there (size x
+// size, rows from the top).
 RenderImage bakeMap(WorkerPool &pool, int size, int padding, int threads, bool progress,
-                    InputRange *range, std::vector<unsigned char> *outcomes = nullptr);
+                    InputRange *range, std::vector<std::uint16_t> *rays = nullptr,
+                    std::vector<std::uint16_t> *misses = nullptr);
 
 // A worker's side: tells the command it is ready, then shades the parts it
-// is given (with each texel's outcome from `outcomes`, when given) until the
-// command says stop. A failure is told to the command and thrown on.
+// is given (with each texel's counts from `rays` and `misses`, when given)
+// until the command says stop. A failure is told to the command and thrown
+// on.
 void serveBakePieces(int channel, ObjectBake &bake, int size,
-                     const std::vector<unsigned char> *outcomes = nullptr);
+                     const std::vector<std::uint16_t> *rays = nullptr,
+                     const std::vector<std::uint16_t> *misses = nullptr);
 
 } // namespace hostsim::workers
 

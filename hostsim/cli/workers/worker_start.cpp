@@ -9,11 +9,11 @@
 namespace hostsim::workers {
 
 StartedWorkers startWorkers(const WorkerRequest &request, const std::string &sceneFile, Pass pass,
-                            const std::function<double(const SceneSettings &)> &spots) {
+                            const JobSpots &spots) {
     StartedWorkers started;
     started.ownImageMemory = request.imageMemory;
     const int asked = parseWorkerCount(request.workers).value_or(1);
-    if (asked == 1)
+    if (asked == 1 || (asked == 0 && spots.known && *spots.known < kWorkerMinSpots))
         return started;
     const SceneSettings scene = parseSceneFile(sceneFile);
     JobShape job;
@@ -21,7 +21,7 @@ StartedWorkers startWorkers(const WorkerRequest &request, const std::string &sce
                       ? request.threads
                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     job.takesLock = shadersTakeTheLock(scene, pass);
-    job.spots = spots(scene);
+    job.spots = spots.known ? *spots.known : spots.fromScene(scene);
     job.imageBudget = request.imageMemory;
     // Read from the images' headers only where it can change the choice.
     if (asked == 0 && job.takesLock && job.spots >= kWorkerMinSpots)

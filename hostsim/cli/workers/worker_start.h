@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,19 @@ struct StartedWorkers {
     std::uint64_t ownImageMemory = 0; // the command's share of --max-memory
 };
 
-// Starts the workers that the request comes to for a job of `spots(scene)`
-// pixels or texels, or none. Throws what reading the scene throws
+// The pixels or texels of a job: from the command line when it tells, else
+// from the scene.
+struct JobSpots {
+    std::optional<double> known;
+    std::function<double(const SceneSettings &)> fromScene;
+};
+
+// Starts the workers that the request comes to for the job, or none. The
+// scene is read only when the choice needs it (not for --workers 1, nor for
+// a job that is known to be small). Throws what reading the scene throws
 // (SceneFileError) and WorkerFault.
 StartedWorkers startWorkers(const WorkerRequest &request, const std::string &sceneFile, Pass pass,
-                            const std::function<double(const SceneSettings &)> &spots);
+                            const JobSpots &spots);
 
 } // namespace hostsim::workers
 
