@@ -564,7 +564,8 @@ RenderImage bakeMap(Session &session, const CommonOptions &common, const BakeOpt
     }
     if (!common.quiet)
         for (size_t c = 0; c < channels.size(); ++c)
-            std::fprintf(stderr, "map %s%s: \"%s\" %g .. %g shown as 0 .. 1; values seen %g .. %g\n",
+            std::fprintf(stderr,
+                         "map %s%s: \"%s\" %g .. %g shown as 0 .. 1; values seen %g .. %g\n",
                          options.map.c_str(),
                          channels.size() > 1 ? std::string(" ").append(1, "RGB"[c]).c_str() : "",
                          channels[c].input.c_str(), channels[c].black, channels[c].white,

@@ -69,8 +69,8 @@ GradientInput inputNamed(const BuiltScene &built, Scene &scene, const std::strin
     try {
         return findGradientInput(built, scene, name);
     } catch (const std::exception &e) {
-        throw MapKindError(std::string("the map needs the gradient input \"") + name +
-                           "\", and " + e.what());
+        throw MapKindError(std::string("the map needs the gradient input \"") + name + "\", and " +
+                           e.what());
     }
 }
 

@@ -385,9 +385,8 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
             file + ": bad JSON: " + (bracket == std::string::npos ? why : why.substr(bracket + 2)));
     }
     const Node root(doc, "", file);
-    root.allowOnly(
-        {"camera", "ambient", "fps", "time", "frame", "normals", "fileNormals", "lights", "images",
-         "objects", "surfaces"});
+    root.allowOnly({"camera", "ambient", "fps", "time", "frame", "normals", "fileNormals", "lights",
+                    "images", "objects", "surfaces"});
     SceneSettings parsed;
     parsed.file = file;
     if (root.has("camera"))

@@ -87,9 +87,10 @@ public:
 
 private:
     // The computed normal at a polygon's vertex from one pose's face normals,
-    // weighted by that pose's corner angles (each face once without them).
-    Vec3 summedNormal(const std::vector<Vec3> &faceNormals, const CornerAngles *angles,
-                      int polygon, int vertex) const;
+    // each face once, or weighted by that pose's corner angles.
+    Vec3 plainSum(const std::vector<Vec3> &faceNormals, int polygon, int vertex) const;
+    Vec3 summedNormal(const std::vector<Vec3> &faceNormals, const CornerAngles *angles, int polygon,
+                      int vertex) const;
 
     const Object &object_;
     const Surface *surface_;

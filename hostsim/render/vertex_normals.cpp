@@ -51,6 +51,16 @@ double CornerAngles::atPoint(const Polygon &polygon, std::size_t index, int poin
     return 0.0;
 }
 
+void CornerAngles::listByPoint(const Mesh &mesh, const std::vector<std::size_t> &pointStart,
+                               const std::vector<int> &pointPolygons) {
+    byPoint_.assign(pointPolygons.size(), 0.0);
+    for (std::size_t point = 0; point + 1 < pointStart.size(); ++point)
+        for (std::size_t k = pointStart[point]; k != pointStart[point + 1]; ++k) {
+            const std::size_t polygon = static_cast<std::size_t>(pointPolygons[k]);
+            byPoint_[k] = atPoint(mesh.polygons[polygon], polygon, static_cast<int>(point));
+        }
+}
+
 bool restPoseRendered(const Mesh &mesh) {
     return mesh.otherPositions.empty() || mesh.otherPositions == mesh.basePositions;
 }
@@ -65,8 +75,8 @@ Vec3 carriedNormal(const Vec3 &n, const Vec3 &from, const Vec3 &to) {
     const Vec3 k = cross(from, to);
     const Vec3 kv = cross(k, n);
     const double s = dot(k, n) / (1.0 + c);
-    return unit({n[0] * c + kv[0] + k[0] * s, n[1] * c + kv[1] + k[1] * s,
-                 n[2] * c + kv[2] + k[2] * s});
+    return unit(
+        {n[0] * c + kv[0] + k[0] * s, n[1] * c + kv[1] + k[1] * s, n[2] * c + kv[2] + k[2] * s});
 }
 
 } // namespace hostsim

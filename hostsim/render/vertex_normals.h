@@ -25,9 +25,18 @@ public:
     // The angle of `polygon` at its first corner on `point`; 0 when it has none.
     double atPoint(const Polygon &polygon, std::size_t index, int point) const;
 
+    // Lays the angles out as a list of each point's polygons is, entry k the
+    // angle of polygon pointPolygons[k] at the point whose run holds k
+    // (runs pointStart[i] .. pointStart[i + 1]), so that a sum over a point's
+    // polygons reads them in order instead of looking each corner up.
+    void listByPoint(const Mesh &mesh, const std::vector<std::size_t> &pointStart,
+                     const std::vector<int> &pointPolygons);
+    double listed(std::size_t entry) const { return byPoint_[entry]; }
+
 private:
     std::vector<std::size_t> first_; // per polygon, its first corner
     std::vector<double> angles_;
+    std::vector<double> byPoint_;
 };
 
 // Whether the mesh's deformed pose is its rest pose, point for point.

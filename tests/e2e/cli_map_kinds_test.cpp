@@ -108,8 +108,8 @@ TEST(CliMapKinds, PositionMapIsThePointInTheObjectsBoxPerAxis) {
                 continue;
             ++covered;
             const double u = (x + 0.5) / size, v = 1 - (y + 0.5) / size;
-            worst = std::max({worst, std::fabs(t[0] - u), std::fabs(t[1] - v),
-                              std::fabs(t[2] - u)});
+            worst =
+                std::max({worst, std::fabs(t[0] - u), std::fabs(t[1] - v), std::fabs(t[2] - u)});
         }
     EXPECT_EQ(covered, size * size);
     EXPECT_LT(worst, 1e-5);
@@ -156,8 +156,8 @@ TEST(CliMapKinds, KindsWithoutAnInputAndMixedRequestsAreRefused) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
-        std::vector<std::string> args = {"bake", dir / "scene.json", "--object", "Thing", "-o",
-                                         dir / "map.png"};
+        std::vector<std::string> args = {"bake", dir / "scene.json", "--object", "Thing",
+                                         "-o",   dir / "map.png"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const CommandResult r = runRender(args, dir);
         EXPECT_EQ(r.exitCode, 1);

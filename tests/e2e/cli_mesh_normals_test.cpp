@@ -32,8 +32,8 @@ struct TriangleTube {
             for (int s = 0; s <= around; ++s) {
                 const double t = 2 * kPi * s / around, a = t + 0.08 * std::sin(3 * t);
                 const double radius = 1 + 0.3 * heights[r] * heights[r];
-                points.push_back({float(radius * std::cos(a)), float(heights[r]),
-                                  float(radius * std::sin(a))});
+                points.push_back(
+                    {float(radius * std::cos(a)), float(heights[r]), float(radius * std::sin(a))});
                 uvs.push_back({float(s) / around, float(r) / (rings - 1)});
             }
         for (int r = 0; r + 1 < rings; ++r)
@@ -182,7 +182,9 @@ TEST(CliMeshNormals, FileNormalsStandForTheAngleWeightedOnesAndCanBeIgnored) {
     }
     for (const char *output : {"_bake.png", "_from.png", "_bent.png"}) {
         SCOPED_TRACE(output);
-        const auto picture = [&](const char *run) { return readPicture(dir / (run + std::string(output))); };
+        const auto picture = [&](const char *run) {
+            return readPicture(dir / (run + std::string(output)));
+        };
         EXPECT_GE(largestStep(picture("file"), picture("angle")), 0);
         EXPECT_LE(largestStep(picture("file"), picture("angle")), 1.0);
         EXPECT_GT(largestStep(picture("file"), picture("ignored")), 20.0);

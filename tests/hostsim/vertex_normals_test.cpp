@@ -36,7 +36,8 @@ Vec3 cross(const Vec3 &a, const Vec3 &b) {
 }
 
 double degreesBetween(const Vec3 &a, const Vec3 &b) {
-    return std::atan2(std::sqrt(hostsim::dot(cross(a, b), cross(a, b))), hostsim::dot(a, b)) * 180.0 / kPi;
+    return std::atan2(std::sqrt(hostsim::dot(cross(a, b), cross(a, b))), hostsim::dot(a, b)) *
+           180.0 / kPi;
 }
 
 } // namespace
@@ -57,8 +58,8 @@ TEST(VertexNormals, WeighTheFaceNormalsOnceOrByTheirAngleAtThePoint) {
         SCOPED_TRACE(k.quadWeight);
         o.normals.weighting = k.weighting;
         const hostsim::SpotBuilder spots(o, &s);
-        const Vec3 expected = hostsim::unit({k.quadWeight * up[0] + k.triangleWeight * folded[0],
-                                             0, k.quadWeight * up[2] + k.triangleWeight * folded[2]});
+        const Vec3 expected = hostsim::unit({k.quadWeight * up[0] + k.triangleWeight * folded[0], 0,
+                                             k.quadWeight * up[2] + k.triangleWeight * folded[2]});
         expectNear(spots.vertexNormal(0, 1), expected, 1e-6); // the quad at (1, 0, 0)
         expectNear(spots.vertexNormal(1, 0), expected, 1e-6); // the triangle there
         expectNear(spots.vertexNormal(0, 0), up, 1e-12);      // the quad alone
@@ -74,7 +75,7 @@ TEST(VertexNormals, UseTheFilesNormalsUnlessTheRuleIgnoresThemOrOneIsZero) {
     const hostsim::SpotBuilder own(o, &s);
     expectNear(own.vertexNormal(0, 0), {0, 1, 0}, 1e-12); // made unit
     expectNear(own.vertexNormal(0, 2), {std::sqrt(0.5), 0, std::sqrt(0.5)}, 1e-7);
-    expectNear(own.vertexNormal(0, 1), {0, 0, 1}, 1e-12); // zero: computed (flat here)
+    expectNear(own.vertexNormal(0, 1), {0, 0, 1}, 1e-12);         // zero: computed (flat here)
     expectNear(own.vertexNormal(1, 0), own.faceNormal(1), 1e-12); // no normals of its own
     const LWShaderAccess spot = own.build({0, {1, 0, 0, 0}});
     expectNear({spot.wNorm[0], spot.wNorm[1], spot.wNorm[2]}, {0, 1, 0}, 1e-12);
