@@ -8,25 +8,25 @@
 #include <set>
 
 #include "host/handler.h"
+#include "hostsim/base/memory_size.h"
+#include "hostsim/base/progress.h"
+#include "hostsim/base/thread_limit.h"
+#include "hostsim/cli/json_scene_build.h"
 #include "hostsim/cli/map_kinds.h"
+#include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/output_checks.h"
 #include "hostsim/cli/scene_save.h"
-#include "hostsim/host.h"
 #include "hostsim/io/atomic_file.h"
 #include "hostsim/io/frame_preview.h"
 #include "hostsim/io/frame_sequence.h"
 #include "hostsim/io/image_library.h"
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
-#include "hostsim/io/json_scene_build.h"
 #include "hostsim/io/obj_loader.h"
-#include "hostsim/module_loader.h"
-#include "hostsim/render/progress.h"
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
-#include "hostsim/render/thread_limit.h"
-#include "hostsim/scene/memory_size.h"
-#include "hostsim/scene/panels.h"
+#include "hostsim/services/host.h"
+#include "hostsim/services/panels.h"
 
 namespace hostsim {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/io/json_scene_build.h"
+#include "hostsim/cli/json_scene_build.h"
 #include "hostsim/render/renderer.h"
 #include "hostsim/scene/scene.h"
 
