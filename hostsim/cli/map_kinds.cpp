@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "hostsim/render/world_box.h"
 #include "hostsim/scene/vec_math.h"
 
 namespace hostsim {
@@ -19,18 +20,9 @@ struct WorldBox {
 WorldBox worldBox(const Object &object, double time) {
     const double inf = std::numeric_limits<double>::infinity();
     WorldBox box{{inf, inf, inf}, {-inf, -inf, -inf}};
-    const Mat3 worldFromObject = object.motion.objectToWorld();
-    const Vec3 at = object.motion.positionAt(time);
-    const Mesh &mesh = object.mesh();
-    for (size_t i = 0; i < mesh.basePositions.size(); ++i) {
-        const Vec3 w = mul(worldFromObject, widen(mesh.otherPosition(static_cast<int>(i))));
-        for (size_t k = 0; k < 3; ++k) {
-            box.low[k] = std::min(box.low[k], w[k] + at[k]);
-            box.high[k] = std::max(box.high[k], w[k] + at[k]);
-        }
-    }
+    growWorldBox(object, time, box.low, box.high);
     if (!(box.low[0] <= box.high[0]))
-        return {};
+        return {}; // no points at all
     return box;
 }
 
