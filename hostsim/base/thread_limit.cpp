@@ -13,7 +13,8 @@ namespace {
 std::atomic<int> currentLimit{0};
 std::atomic<ThreadLimitListener> listener{nullptr};
 
-void tellListener(int threads) {
+// Not called under the thread sanitizer (see the constructor).
+[[maybe_unused]] void tellListener(int threads) {
     if (ThreadLimitListener tell = listener.load(std::memory_order_acquire))
         tell(threads);
 }

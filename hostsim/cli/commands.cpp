@@ -10,6 +10,7 @@
 #include "host/handler.h"
 #include "hostsim/base/memory_size.h"
 #include "hostsim/base/progress.h"
+#include "hostsim/base/sample_counts.h"
 #include "hostsim/base/thread_limit.h"
 #include "hostsim/cli/json_scene_build.h"
 #include "hostsim/cli/map_kinds.h"
@@ -203,12 +204,18 @@ void noteRange(const CommonOptions &common, const GradientInput *input, const In
                  range.minimum, range.maximum, range.spots);
 }
 
+// How a PNG of the pass is stored and tagged: --colour is checked by the
+// command line; the lit colour pass alone is colour.
+PngColour pngColourOf(const CommonOptions &common, bool colourPass) {
+    return pngColourFor(common.colour, colourPass).value_or(PngColour::Untagged);
+}
+
 // One image written now, whole or not at all (a frame of a range).
 void write(const std::string &path, const RenderImage &image, const std::string &depth,
-           const CommonOptions &common) {
+           const CommonOptions &common, PngColour colour) {
     const auto d = depthFrom(depth);
     try {
-        writeImage(path, image, d, pngFrom(common));
+        writeImage(path, image, d, pngFrom(common), colour);
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -216,10 +223,10 @@ void write(const std::string &path, const RenderImage &image, const std::string 
 
 // The image file's bytes, to be written with the command's other outputs.
 void addImage(std::vector<FileContent> &files, const std::string &path, const RenderImage &image,
-              const std::string &depth, const CommonOptions &common) {
+              const std::string &depth, const CommonOptions &common, PngColour colour) {
     const auto d = depthFrom(depth);
     try {
-        files.push_back({path, encodeImage(path, image, d, pngFrom(common))});
+        files.push_back({path, encodeImage(path, image, d, pngFrom(common), colour)});
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     } catch (const std::bad_alloc &) {
@@ -300,13 +307,13 @@ struct FrameOutputs {
     std::unique_ptr<ContactSheet> sheet;
 };
 
-FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
+FrameOutputs frameOutputs(const RenderOptions &options, double fps, PngColour colour) {
     FrameOutputs outputs;
     try {
         if (!options.preview.empty())
-            outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps);
+            outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps, colour);
         if (!options.sheet.empty())
-            outputs.sheet = std::make_unique<ContactSheet>(options.sheet);
+            outputs.sheet = std::make_unique<ContactSheet>(options.sheet, colour);
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitBadInput, e.what()};
     } catch (const ImageLibraryError &e) {
@@ -322,7 +329,8 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
                   RenderSettings settings, const FrameRange &range) {
     const std::vector<int> frames = range.frames();
-    FrameOutputs outputs = frameOutputs(options, session.built().fps);
+    const PngColour colour = pngColourOf(common, settings.pass == Pass::Color);
+    FrameOutputs outputs = frameOutputs(options, session.built().fps, colour);
     const Camera &camera = *session.scene().cameras.front();
     // One line per frame is the progress over the range; a bar per frame
     // would overwrite it.
@@ -339,7 +347,7 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
             seen.spots += range.spots;
         }
         const std::string file = frameFileName(options.output, frames[i]);
-        write(file, image, options.depth, common);
+        write(file, image, options.depth, common, colour);
         try {
             if (outputs.preview)
                 outputs.preview->add(image);
@@ -419,6 +427,9 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         prepareInput(session, settings, options.input, input);
         settings.width = options.width.value_or(session.parsed().camera.width);
         settings.height = options.height.value_or(session.parsed().camera.height);
+        const int sceneSamples = session.parsed().camera.samples;
+        settings.samples =
+            options.samples.value_or(sceneSamples > 0 ? sceneSamples : kDefaultRenderSamples);
         if (session.scene().cameras.empty())
             throw CommandError{kExitBadInput, options.scene + ": the scene has no camera"};
         checkImageSize("render", settings.width, settings.height);
@@ -435,7 +446,8 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         });
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
-        addImage(files, options.output, image, options.depth, common);
+        addImage(files, options.output, image, options.depth, common,
+                 pngColourOf(common, settings.pass == Pass::Color));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;
@@ -531,6 +543,9 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
                     100.0 * report.missed / static_cast<double>(report.texels), low.name.c_str(),
                     options.cage.empty() ? "a larger --distance may reach them"
                                          : "a cage further out may reach them");
+    if (report.partlyMissed)
+        std::printf("; %ld more missed with some of their %d rays (grey in --misses)",
+                    report.partlyMissed, settings.samples);
     std::printf("\n");
     return image;
 }
@@ -579,6 +594,7 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
     return guarded([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         settings.padding = options.padding;
+        settings.samples = options.samples;
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
         const std::optional<MapKind> map = mapKindFrom(options);
@@ -607,9 +623,11 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         });
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
-        addImage(files, options.output, image, options.depth, common);
+        // A map is data, whatever pass it holds.
+        addImage(files, options.output, image, options.depth, common, pngColourOf(common, false));
         if (!options.misses.empty())
-            addImage(files, options.misses, projection.missMask(), "", common);
+            addImage(files, options.misses, projection.missMask(), "", common,
+                     pngColourOf(common, false));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;

@@ -8,6 +8,7 @@
 
 #include "host/services.h"
 #include "hostsim/base/file_paths.h"
+#include "hostsim/base/sample_counts.h"
 #include "hostsim/io/input_file.h"
 #include "hostsim/io/json_unique_keys.h"
 
@@ -224,13 +225,14 @@ std::string shortenLastRead(const std::string &why) {
 }
 
 CameraSettings readCamera(const Node &n) {
-    n.allowOnly({"position", "rotation", "fov", "width", "height"});
+    n.allowOnly({"position", "rotation", "fov", "width", "height", "samples"});
     CameraSettings c;
     c.position = n.keyedVec3("position", c.position, -kBig, kBig, c.positionKeys);
     c.rotation = n.keyedVec3("rotation", c.rotation, -3600, 3600, c.rotationKeys);
     c.fov = n.number("fov", c.fov, 1.0, 170.0);
     c.width = n.integer("width", c.width, 1, 16384);
     c.height = n.integer("height", c.height, 1, 16384);
+    c.samples = n.integer("samples", c.samples, 1, kMaxSamples);
     return c;
 }
 

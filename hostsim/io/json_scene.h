@@ -41,6 +41,7 @@ struct CameraSettings {
     Vec3 rotation{0, 0, 0}; // degrees: heading, pitch, bank
     double fov = 40.0;      // vertical, degrees
     int width = 640, height = 480;
+    int samples = 0; // per pixel; 0: the render command's default
     FrameKeys3 positionKeys, rotationKeys;
 };
 
