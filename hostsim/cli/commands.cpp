@@ -466,12 +466,16 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
         const auto outputs = checkedOutputs(common, options.scene, paths);
         // Workers load their scenes while this process loads its own.
         const double frameCount = frames ? static_cast<double>(frames->frames().size()) : 1.0;
+        // Spots: every sample of every pixel of every frame.
         workers::JobSpots spots;
-        if (options.width && options.height)
-            spots.known = static_cast<double>(*options.width) * *options.height * frameCount;
+        if (options.width && options.height && options.samples)
+            spots.known = static_cast<double>(*options.width) * *options.height * *options.samples *
+                          frameCount;
         spots.fromScene = [&](const SceneSettings &s) {
+            const int samples = options.samples.value_or(
+                s.camera.samples > 0 ? s.camera.samples : kDefaultRenderSamples);
             return static_cast<double>(options.width.value_or(s.camera.width)) *
-                   options.height.value_or(s.camera.height) * frameCount;
+                   options.height.value_or(s.camera.height) * samples * frameCount;
         };
         const workers::StartedWorkers started =
             startWorkers(common, options.workers, options.scene, settings.pass, spots);
@@ -611,8 +615,8 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
         std::vector<std::uint16_t> rays, misses;
         image = workers::bakeMap(*pool, options.size, settings.padding, settings.threads,
                                  settings.progress, &range, &rays, &misses);
-        report = projectionReport(projection.distance.value_or(0.0), options.size,
-                                  std::move(rays), std::move(misses));
+        report = projectionReport(projection.distance.value_or(0.0), options.size, std::move(rays),
+                                  std::move(misses));
     } else {
         image = bakeProjected(session.scene(), low, high, options.size, projection, settings,
                               &report, &range);
@@ -662,7 +666,7 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
             refuseOverwriting(outputs, {options.cage});
         // Workers load their scenes while this process loads its own.
         workers::JobSpots spots;
-        spots.known = static_cast<double>(options.size) * options.size;
+        spots.known = static_cast<double>(options.size) * options.size * options.samples;
         const workers::StartedWorkers started =
             startWorkers(common, options.workers, options.scene, settings.pass, spots);
         Session session(common, options.scene, outputs);
