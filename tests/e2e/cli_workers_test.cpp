@@ -131,7 +131,8 @@ TEST(CliWorkers, EveryExampleStillIsTheSameWithWorkers) {
     for (const std::vector<std::string> &pass :
          {std::vector<std::string>{"--pass", "normal"},
           {"--pass", "surface"},
-          {"--pass", "input", "--input", "Distance to Object"}, {"--samples", "4"}}) {
+          {"--pass", "input", "--input", "Distance to Object"},
+          {"--samples", "4"}}) {
         SCOPED_TRACE(pass[1]);
         std::vector<std::string> args = {
             "render", ex.scene("plain_bent_mapped"), "--width", "64", "--height", "64", "-o", exr};
@@ -181,9 +182,9 @@ TEST(CliWorkers, BakesAreTheSameWithWorkers) {
                           {map});
     // Several samples a texel, some of them rays that miss.
     expectSameWithWorkers(ex,
-                          {"bake", ex.scene("sculpt_bake"), "--object", "Tube", "--from",
-                           "Sculpt", "--size", "64", "--samples", "4", "--distance", "0.01", "-o",
-                           map, "--misses", misses},
+                          {"bake", ex.scene("sculpt_bake"), "--object", "Tube", "--from", "Sculpt",
+                           "--size", "64", "--samples", "4", "--distance", "0.01", "-o", map,
+                           "--misses", misses},
                           {map, misses});
 }
 
@@ -323,8 +324,8 @@ TEST(CliWorkers, SigintOrSigtermEndsTheWorkersAndKeepsTheFinishedFrames) {
         SCOPED_TRACE(strsignal(sig));
         TempDir out;
         Background command({"--threads", "2", "render", ex.scene("sculpt_bend_frames"), "--workers",
-                            "2", "--frames", "0-60", "--width", "400", "--height", "200", "-o",
-                            out / "frame_##.png"},
+                            "2", "--frames", "0-60", "--width", "200", "--height", "100",
+                            "--samples", "1", "-o", out / "frame_##.png"},
                            out);
         const std::vector<pid_t> workers = waitForChildren(command.pid(), 2);
         ASSERT_EQ(workers.size(), 2u) << command.messages();
@@ -349,8 +350,8 @@ TEST(CliWorkers, SigintOrSigtermEndsTheWorkersAndKeepsTheFinishedFrames) {
             std::snprintf(expected, sizeof expected, "frame_%02d.png", frame++);
             EXPECT_EQ(name, expected);
             const Picture p = readPicture(out / name);
-            EXPECT_EQ(p.width, 400) << name;
-            EXPECT_EQ(p.height, 200) << name;
+            EXPECT_EQ(p.width, 200) << name;
+            EXPECT_EQ(p.height, 100) << name;
         }
     }
 }
