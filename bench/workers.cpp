@@ -9,9 +9,8 @@
 //   sculpt_bend_frames the 13 frames 0-12 at the scene's own size.
 //
 // One sample a pixel, as the aims were set. The baseline, run in the same
-// process, is each job on one thread in one
-// process; the summary prints every run's speed-up over it and what `auto`
-// chose. Each run is a new process, started and waited for as a user's
+// process, is each job on one thread in one process; the summary prints
+// every run's speed-up over it and what `auto` chose. Each run is a new process, started and waited for as a user's
 // command is. Other work on the machine shows in these times: the load
 // average is printed with them.
 #include <benchmark/benchmark.h>
