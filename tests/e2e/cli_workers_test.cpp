@@ -74,8 +74,11 @@ Written runWith(const ExampleCopy &ex, std::vector<std::string> args,
                 const std::vector<std::string> &outputs, const std::string &workers,
                 const std::string &threads) {
     // Options before the subcommand, then the subcommand's own.
+    const auto command = std::find_if(args.begin(), args.end(), [](const std::string &a) {
+        return a == "render" || a == "bake";
+    });
+    args.insert(command + 1, {"--workers", workers});
     args.insert(args.begin(), {"--threads", threads});
-    args.insert(args.begin() + 3, {"--workers", workers});
     const CommandResult r = runRender(args, ex.dir);
     Written run;
     run.exitCode = r.exitCode;
@@ -139,6 +142,15 @@ TEST(CliWorkers, EveryExampleStillIsTheSameWithWorkers) {
         args.insert(args.end(), pass.begin(), pass.end());
         expectSameWithWorkers(ex, args, {exr});
     }
+}
+
+TEST(CliWorkers, TheSavedSceneIsTheCommandsOwn) {
+    const ExampleCopy &ex = examples();
+    const std::string image = ex.dir / "still.png", saved = ex.dir / "saved.json";
+    expectSameWithWorkers(ex,
+                          {"--save", saved, "render", ex.scene("plain_bent_mapped"), "--width",
+                           "40", "--height", "30", "-o", image},
+                          {image, saved});
 }
 
 TEST(CliWorkers, ARangeIsTheSameWithWorkersWholeFramesOrTiles) {
