@@ -258,13 +258,28 @@ bool WorkerPool::handOut(Worker &w, const Job &job, std::size_t &next) {
     return true;
 }
 
+bool WorkerPool::ended(Worker &w) {
+    // The end of the channel: the worker has exited or is about to.
+    while (w.errors >= 0)
+        readErrors(w);
+    reap(w.pid, w.status);
+    w.exited = true;
+    closeFd(w.channel);
+    return WIFEXITED(w.status) && WEXITSTATUS(w.status) == 0;
+}
+
+void WorkerPool::lost(Worker &w, const Job &job) {
+    ended(w);
+    fail(w, howItEnded(w.status), job);
+}
+
 void WorkerPool::run(const Job &job) {
     std::size_t next = 0;
     std::vector<unsigned char> payload;
     checkSignal();
     for (Worker &w : workers_)
         if (!handOut(w, job, next))
-            fail(w, "went away", job);
+            lost(w, job);
     for (;;) {
         std::vector<pollfd> fds = {{signalPipe[0], POLLIN, 0}};
         std::vector<std::pair<Worker *, bool>> owners = {{nullptr, false}};
@@ -294,13 +309,7 @@ void WorkerPool::run(const Job &job) {
             Worker &w = *owners[i].first;
             MessageHeader header;
             if (!receiveMessage(w.channel, header, payload)) {
-                // The end of the channel: the worker has exited or is about to.
-                while (w.errors >= 0)
-                    readErrors(w);
-                reap(w.pid, w.status);
-                w.exited = true;
-                closeFd(w.channel);
-                if (!w.stopped || !WIFEXITED(w.status) || WEXITSTATUS(w.status) != 0)
+                if (!ended(w) || !w.stopped)
                     fail(w, howItEnded(w.status), job);
                 continue;
             }
@@ -314,7 +323,7 @@ void WorkerPool::run(const Job &job) {
                 w.pieces.erase(w.pieces.begin());
                 job.done(header.piece, payload.data(), payload.size());
                 if (!handOut(w, job, next))
-                    fail(w, "went away", job);
+                    lost(w, job);
                 break;
             case MessageKind::Failure:
                 fail(w, "failed", job, std::string(payload.begin(), payload.end()));

@@ -94,6 +94,11 @@ private:
     // reaped. `reason` stands in for the worker's last words.
     [[noreturn]] void fail(Worker &worker, const std::string &what, const Job &job,
                            std::string reason = {});
+    // A worker whose channel has ended: its last words read, the process
+    // reaped. True when it exited as it should (status 0).
+    bool ended(Worker &worker);
+    // Ends the command for a worker that could not be sent its work.
+    [[noreturn]] void lost(Worker &worker, const Job &job);
     void readErrors(Worker &worker);
     void killAll() noexcept;
     void checkSignal();
