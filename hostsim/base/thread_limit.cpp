@@ -13,7 +13,8 @@ namespace {
 std::atomic<int> currentLimit{0};
 std::atomic<ThreadLimitListener> listener{nullptr};
 
-void tellListener(int threads) {
+// Unused in the thread sanitizer's build, which leaves OpenImageIO's pool alone.
+[[maybe_unused]] void tellListener(int threads) {
     if (ThreadLimitListener tell = listener.load(std::memory_order_acquire))
         tell(threads);
 }
