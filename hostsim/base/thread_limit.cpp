@@ -13,7 +13,7 @@ namespace {
 std::atomic<int> currentLimit{0};
 std::atomic<ThreadLimitListener> listener{nullptr};
 
-// Unused in the thread sanitizer's build, which leaves OpenImageIO's pool alone.
+// Not called under the thread sanitizer (see the constructor).
 [[maybe_unused]] void tellListener(int threads) {
     if (ThreadLimitListener tell = listener.load(std::memory_order_acquire))
         tell(threads);

@@ -13,6 +13,7 @@
 #include "hostsim/base/sample_counts.h"
 #include "hostsim/base/thread_limit.h"
 #include "hostsim/cli/json_scene_build.h"
+#include "hostsim/cli/map_kinds.h"
 #include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/output_checks.h"
 #include "hostsim/cli/scene_save.h"
@@ -566,6 +567,44 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
     return image;
 }
 
+// The map kind that --map names, checked before any work.
+std::optional<MapKind> mapKindFrom(const BakeOptions &options) {
+    if (options.map.empty())
+        return std::nullopt;
+    if (options.pass != "surface" || !options.input.empty())
+        throw CommandError{kExitBadInput, "--map chooses the pass and the inputs itself: give "
+                                          "--map or --pass and --input"};
+    if (!options.from.empty())
+        throw CommandError{kExitBadInput, "--map measures the object itself: --from belongs to "
+                                          "normal maps"};
+    try {
+        return mapKindByName(options.map);
+    } catch (const MapKindError &e) {
+        throw CommandError{kExitBadInput, e.what()};
+    }
+}
+
+RenderImage bakeMap(Session &session, const CommonOptions &common, const BakeOptions &options,
+                    Object &object, MapKind kind, const RenderSettings &settings) {
+    std::vector<MapChannelReport> channels;
+    RenderImage image;
+    try {
+        image = bakeMapKind(session.scene(), session.built(), object, kind, options.size, settings,
+                            &channels);
+    } catch (const MapKindError &e) {
+        throw CommandError{kExitBadInput, e.what()};
+    }
+    if (!common.quiet)
+        for (size_t c = 0; c < channels.size(); ++c)
+            std::fprintf(stderr,
+                         "map %s%s: \"%s\" %g .. %g shown as 0 .. 1; values seen %g .. %g\n",
+                         options.map.c_str(),
+                         channels.size() > 1 ? std::string(" ").append(1, "RGB"[c]).c_str() : "",
+                         channels[c].input.c_str(), channels[c].black, channels[c].white,
+                         channels[c].seen.minimum, channels[c].seen.maximum);
+    return image;
+}
+
 } // namespace
 
 int runBake(const CommonOptions &common, const BakeOptions &options) {
@@ -575,6 +614,7 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         settings.samples = options.samples;
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
+        const std::optional<MapKind> map = mapKindFrom(options);
         checkImageSize("bake", options.size, options.size);
         std::vector<std::string> outputs =
             checkedOutputs(common, options.scene, {options.output, options.misses});
@@ -592,6 +632,8 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         InputRange range;
         ProjectionReport projection;
         const RenderImage image = rendered("bake", options.size, options.size, [&] {
+            if (map)
+                return bakeMap(session, common, options, *object, *map, settings);
             return options.from.empty()
                        ? bakeObject(session.scene(), *object, options.size, settings, &range)
                        : bakeFrom(session, options, *object, settings, range, projection);
