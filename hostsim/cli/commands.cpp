@@ -13,6 +13,7 @@
 #include "hostsim/base/sample_counts.h"
 #include "hostsim/base/thread_limit.h"
 #include "hostsim/cli/json_scene_build.h"
+#include "hostsim/cli/map_kinds.h"
 #include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/output_checks.h"
 #include "hostsim/cli/scene_save.h"
@@ -208,18 +209,35 @@ void noteRange(const CommonOptions &common, const GradientInput *input, const In
                  range.minimum, range.maximum, range.spots);
 }
 
-// How a PNG of the pass is stored and tagged: --colour is checked by the
-// command line; the lit colour pass alone is colour.
-PngColour pngColourOf(const CommonOptions &common, bool colourPass) {
-    return pngColourFor(common.colour, colourPass).value_or(PngColour::Untagged);
+// How a pass is written: a PNG's colour stored and tagged by --colour
+// (checked by the command line), and an OpenEXR of the lit colour pass, the
+// one pass that is colour, multiplied by its alpha as OpenEXR keeps colour
+// (the others are data and keep their values: a normal stays unit).
+struct PassOutput {
+    PngColour png = PngColour::Untagged;
+    bool colour = false;
+};
+
+PassOutput outputOf(const CommonOptions &common, bool colourPass) {
+    return {pngColourFor(common.colour, colourPass).value_or(PngColour::Untagged), colourPass};
+}
+
+// The image as the file keeps it: premultiplied in an OpenEXR of colour.
+// Alpha is 0 or 1 but at antialiased edges, so only those pixels change.
+std::vector<unsigned char> encoded(const std::string &path, const RenderImage &image,
+                                   std::optional<SampleDepth> depth, const CommonOptions &common,
+                                   PassOutput output) {
+    if (output.colour && resolveDepth(path, depth) == SampleDepth::Float)
+        return encodeImage(path, premultipliedByAlpha(image), depth, pngFrom(common), output.png);
+    return encodeImage(path, image, depth, pngFrom(common), output.png);
 }
 
 // One image written now, whole or not at all (a frame of a range).
 void write(const std::string &path, const RenderImage &image, const std::string &depth,
-           const CommonOptions &common, PngColour colour) {
+           const CommonOptions &common, PassOutput output) {
     const auto d = depthFrom(depth);
     try {
-        writeImage(path, image, d, pngFrom(common), colour);
+        writeImageFile(path, encoded(path, image, d, common, output));
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -227,10 +245,10 @@ void write(const std::string &path, const RenderImage &image, const std::string 
 
 // The image file's bytes, to be written with the command's other outputs.
 void addImage(std::vector<FileContent> &files, const std::string &path, const RenderImage &image,
-              const std::string &depth, const CommonOptions &common, PngColour colour) {
+              const std::string &depth, const CommonOptions &common, PassOutput output) {
     const auto d = depthFrom(depth);
     try {
-        files.push_back({path, encodeImage(path, image, d, pngFrom(common), colour)});
+        files.push_back({path, encoded(path, image, d, common, output)});
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     } catch (const std::bad_alloc &) {
@@ -333,8 +351,8 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps, PngColour co
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
                   RenderSettings settings, const FrameRange &range, workers::WorkerPool *pool) {
     const std::vector<int> frames = range.frames();
-    const PngColour colour = pngColourOf(common, settings.pass == Pass::Color);
-    FrameOutputs outputs = frameOutputs(options, session.built().fps, colour);
+    const PassOutput output = outputOf(common, settings.pass == Pass::Color);
+    FrameOutputs outputs = frameOutputs(options, session.built().fps, output.png);
     const Camera &camera = *session.scene().cameras.front();
     // One line per frame is the progress over the range; a bar per frame
     // would overwrite it.
@@ -343,7 +361,7 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
     const auto take = [&](size_t i, const RenderImage &image, const InputRange &range) {
         seen = workers::mergedRange(seen, range);
         const std::string file = frameFileName(options.output, frames[i]);
-        write(file, image, options.depth, common, colour);
+        write(file, image, options.depth, common, output);
         try {
             if (outputs.preview)
                 outputs.preview->add(image);
@@ -515,7 +533,7 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
         addImage(files, options.output, image, options.depth, common,
-                 pngColourOf(common, settings.pass == Pass::Color));
+                 outputOf(common, settings.pass == Pass::Color));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;
@@ -613,8 +631,8 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
     }
     if (pool) {
         std::vector<std::uint16_t> rays, misses;
-        image = workers::bakeMap(*pool, options.size, settings.padding, settings.threads,
-                                 settings.progress, &range, &rays, &misses);
+        image = workers::bakeOnWorkers(*pool, options.size, settings.padding, settings.threads,
+                                       settings.progress, &range, &rays, &misses);
         report = projectionReport(projection.distance.value_or(0.0), options.size, std::move(rays),
                                   std::move(misses));
     } else {
@@ -644,9 +662,47 @@ RenderImage bakeItself(const CommonOptions &common, Session &session, Object &ob
         return {};
     }
     if (pool)
-        return workers::bakeMap(*pool, size, settings.padding, settings.threads, settings.progress,
-                                &range);
+        return workers::bakeOnWorkers(*pool, size, settings.padding, settings.threads,
+                                      settings.progress, &range);
     return bakeObject(session.scene(), object, size, settings, &range);
+}
+
+// The map kind that --map names, checked before any work.
+std::optional<MapKind> mapKindFrom(const BakeOptions &options) {
+    if (options.map.empty())
+        return std::nullopt;
+    if (options.pass != "surface" || !options.input.empty())
+        throw CommandError{kExitBadInput, "--map chooses the pass and the inputs itself: give "
+                                          "--map or --pass and --input"};
+    if (!options.from.empty())
+        throw CommandError{kExitBadInput, "--map measures the object itself: --from belongs to "
+                                          "normal maps"};
+    try {
+        return mapKindByName(options.map);
+    } catch (const MapKindError &e) {
+        throw CommandError{kExitBadInput, e.what()};
+    }
+}
+
+RenderImage bakeMap(Session &session, const CommonOptions &common, const BakeOptions &options,
+                    Object &object, MapKind kind, const RenderSettings &settings) {
+    std::vector<MapChannelReport> channels;
+    RenderImage image;
+    try {
+        image = bakeMapKind(session.scene(), session.built(), object, kind, options.size, settings,
+                            &channels);
+    } catch (const MapKindError &e) {
+        throw CommandError{kExitBadInput, e.what()};
+    }
+    if (!common.quiet)
+        for (size_t c = 0; c < channels.size(); ++c)
+            std::fprintf(stderr,
+                         "map %s%s: \"%s\" %g .. %g shown as 0 .. 1; values seen %g .. %g\n",
+                         options.map.c_str(),
+                         channels.size() > 1 ? std::string(" ").append(1, "RGB"[c]).c_str() : "",
+                         channels[c].input.c_str(), channels[c].black, channels[c].white,
+                         channels[c].seen.minimum, channels[c].seen.maximum);
+    return image;
 }
 
 } // namespace
@@ -659,16 +715,18 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
         settings.samples = options.samples;
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
+        const std::optional<MapKind> map = mapKindFrom(options);
         checkImageSize("bake", options.size, options.size);
         std::vector<std::string> outputs =
             checkedOutputs(common, options.scene, {options.output, options.misses});
         if (!options.cage.empty())
             refuseOverwriting(outputs, {options.cage});
-        // Workers load their scenes while this process loads its own.
+        // Workers load their scenes while this process loads its own. A map
+        // kind is several bakes and scales in one process.
         workers::JobSpots spots;
         spots.known = static_cast<double>(options.size) * options.size * options.samples;
         const workers::StartedWorkers started =
-            startWorkers(common, options.workers, options.scene, settings.pass, spots);
+            startWorkers(common, map ? "1" : options.workers, options.scene, settings.pass, spots);
         Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
@@ -683,6 +741,8 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
         if (common.workerChannel >= 0)
             settings.progress = false;
         const RenderImage image = rendered("bake", options.size, options.size, [&] {
+            if (map)
+                return bakeMap(session, common, options, *object, *map, settings);
             return options.from.empty() ? bakeItself(common, session, *object, options.size,
                                                      settings, range, started.pool.get())
                                         : bakeFrom(common, session, options, *object, settings,
@@ -693,10 +753,10 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
         // A map is data, whatever pass it holds.
-        addImage(files, options.output, image, options.depth, common, pngColourOf(common, false));
+        addImage(files, options.output, image, options.depth, common, outputOf(common, false));
         if (!options.misses.empty())
             addImage(files, options.misses, projection.missMask(), "", common,
-                     pngColourOf(common, false));
+                     outputOf(common, false));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;

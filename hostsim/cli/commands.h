@@ -66,6 +66,7 @@ struct BakeOptions {
     std::optional<double> distance;
     std::string cage;   // an OBJ of the object's topology
     std::string misses; // where to write the mask of the texels that missed
+    std::string map;    // a map kind by name (hostsim/cli/map_kinds.h), in place of pass and input
     std::string workers = "auto"; // render workers: auto or a count
 };
 

@@ -123,6 +123,8 @@ int main(int argc, char **argv) {
     bakeCmd->add_option("--pass", bake.pass, "surface (default), color, normal or input")
         ->capture_default_str();
     bakeCmd->add_option("--input", bake.input, "the gradient input of the input pass");
+    bakeCmd->add_option("--map", bake.map,
+                        "a common map by name, made of gradient inputs: ao, thickness or position");
     bakeCmd->add_option("--padding", bake.padding, "texels of padding around UV islands")
         ->capture_default_str()
         ->check(CLI::Range(0, 64));

@@ -387,8 +387,8 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
             file + ": bad JSON: " + (bracket == std::string::npos ? why : why.substr(bracket + 2)));
     }
     const Node root(doc, "", file);
-    root.allowOnly(
-        {"camera", "ambient", "fps", "time", "frame", "lights", "images", "objects", "surfaces"});
+    root.allowOnly({"camera", "ambient", "fps", "time", "frame", "normals", "fileNormals", "lights",
+                    "images", "objects", "surfaces"});
     SceneSettings parsed;
     parsed.file = file;
     if (root.has("camera"))
@@ -402,6 +402,14 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
     parsed.fps = root.number("fps", parsed.fps, 0.01, 1000.0);
     parsed.frame = root.integer("frame", 0, -1000000, 1000000);
     parsed.time = root.number("time", parsed.frame / parsed.fps, -kBig, kBig);
+    if (root.has("normals")) {
+        const std::string name = root.text("normals", "");
+        const auto weighting = normalWeightingByName(name);
+        if (!weighting)
+            root.failAt("normals", "must be \"unweighted\" or \"angle\" (is \"" + name + "\")");
+        parsed.normals.weighting = *weighting;
+    }
+    parsed.normals.fileNormals = root.boolean("fileNormals", parsed.normals.fileNormals);
 
     const std::vector<Node> lights = root.list("lights");
     for (size_t i = 0; i < lights.size(); ++i)

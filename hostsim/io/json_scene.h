@@ -126,6 +126,7 @@ struct SceneSettings {
     double fps = 24.0; // frames per second: frame f is at time f / fps
     double time = 0.0; // seconds; frame / fps unless the file gives it
     int frame = 0;
+    NormalRule normals; // for every object's mesh
     std::vector<LightSettings> lights;
     std::vector<ImageSettings> images;
     std::vector<ObjectSettings> objects;

@@ -10,26 +10,13 @@
 #include "hostsim/render/camera.h"
 #include "hostsim/render/edge_padding.h"
 #include "hostsim/render/ray_scene.h"
+#include "hostsim/render/world_box.h"
 #include "hostsim/scene/vec_math.h"
 
 namespace hostsim {
 
 namespace {
 
-void growBox(const Object &object, double time, Vec3 &lo, Vec3 &hi) {
-    if (object.layers.empty())
-        return;
-    const Mat3 worldFromObject = object.motion.objectToWorld();
-    const Vec3 at = object.motion.positionAt(time);
-    const Mesh &mesh = object.mesh();
-    for (size_t i = 0; i < mesh.basePositions.size(); ++i) {
-        const Vec3 w = mul(worldFromObject, widen(mesh.otherPosition(static_cast<int>(i))));
-        for (size_t k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], w[k] + at[k]);
-            hi[k] = std::max(hi[k], w[k] + at[k]);
-        }
-    }
-}
 
 // The ray of one texel, in world space; false when it has no direction.
 struct TexelRay {
@@ -114,8 +101,8 @@ RenderImage ProjectionReport::missMask() const {
 double defaultProjectionDistance(const Object &low, const Object &high, double time) {
     const double inf = std::numeric_limits<double>::infinity();
     Vec3 lo{inf, inf, inf}, hi{-inf, -inf, -inf};
-    growBox(low, time, lo, hi);
-    growBox(high, time, lo, hi);
+    growWorldBox(low, time, lo, hi);
+    growWorldBox(high, time, lo, hi);
     if (!(lo[0] <= hi[0]))
         return 0.0; // no points at all
     const Vec3 diagonal{hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};

@@ -29,9 +29,9 @@ std::size_t resultBytes(std::int64_t texels, bool withCounts) {
 
 } // namespace
 
-RenderImage bakeMap(WorkerPool &pool, int size, int padding, int threads, bool progress,
-                    InputRange *range, std::vector<std::uint16_t> *rays,
-                    std::vector<std::uint16_t> *misses) {
+RenderImage bakeOnWorkers(WorkerPool &pool, int size, int padding, int threads, bool progress,
+                          InputRange *range, std::vector<std::uint16_t> *rays,
+                          std::vector<std::uint16_t> *misses) {
     const bool counts = rays && misses;
     const int parts = static_cast<int>(pool.size()) * kPartsPerWorker;
     const std::size_t texels = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);

@@ -17,9 +17,9 @@ namespace hostsim::workers {
 // `padding` texels on `threads` threads as bakeObject pads it. With `rays`
 // and `misses`, a projection bake's counts per texel land there (size x
 // size, rows from the top).
-RenderImage bakeMap(WorkerPool &pool, int size, int padding, int threads, bool progress,
-                    InputRange *range, std::vector<std::uint16_t> *rays = nullptr,
-                    std::vector<std::uint16_t> *misses = nullptr);
+RenderImage bakeOnWorkers(WorkerPool &pool, int size, int padding, int threads, bool progress,
+                          InputRange *range, std::vector<std::uint16_t> *rays = nullptr,
+                          std::vector<std::uint16_t> *misses = nullptr);
 
 // A worker's side: tells the command it is ready, then shades the parts it
 // is given (with each texel's counts from `rays` and `misses`, when given)
