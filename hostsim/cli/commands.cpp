@@ -40,9 +40,12 @@ struct CommandError {
 // An output that is one of the inputs (or another output) ends the command
 // as an output error.
 void refuseOverwriting(const std::vector<std::string> &outputs,
-                       const std::vector<std::string> &inputs) {
+                       const std::vector<std::string> &inputs, const FrameFiles *frames = nullptr) {
     try {
-        refuseOutputsOverInputs(outputs, inputs);
+        if (frames)
+            refuseOutputsOverInputs(outputs, *frames, inputs);
+        else
+            refuseOutputsOverInputs(outputs, inputs);
     } catch (const OutputCheckError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -57,7 +60,7 @@ void refuseOverwriting(const std::vector<std::string> &outputs,
 class Session {
 public:
     Session(const CommonOptions &common, const std::string &sceneFile,
-            const std::vector<std::string> &outputs = {})
+            const std::vector<std::string> &outputs = {}, const FrameFiles *frames = nullptr)
         : limit_(common.threads) {
         try {
             module_ = std::make_unique<LoadedModule>(common.modulePath);
@@ -69,14 +72,14 @@ public:
         host_.scene().params->setImageBudget(common.maxImageMemory);
         try {
             parsed_ = parseSceneFile(sceneFile);
-            refuseOverwriting(outputs, sceneInputs(parsed_));
+            refuseOverwriting(outputs, sceneInputs(parsed_), frames);
             built_ = buildScene(parsed_, host_, *module_);
             // An image that a shader's saved data asked for, refused behind
             // the image service's null because the image module is missing.
             if (const auto failure = imageLibraryFailure())
                 throw ImageLibraryError(*failure);
             reportDataProblems(common.strict);
-            refuseOverwriting(outputs, loadedImageFiles(host_.scene()));
+            refuseOverwriting(outputs, loadedImageFiles(host_.scene()), frames);
         } catch (const ImageLibraryError &e) {
             teardown();
             throw CommandError{kExitBadInput, e.what()};
@@ -241,7 +244,8 @@ void writeOutputs(const std::vector<FileContent> &files) {
 // folder that takes files and none the same file as another, the module or
 // the scene file: checked before any work.
 std::vector<std::string> checkedOutputs(const CommonOptions &common, const std::string &sceneFile,
-                                        std::vector<std::string> paths) {
+                                        std::vector<std::string> paths,
+                                        const FrameFiles *frames = nullptr) {
     if (!common.savePath.empty())
         paths.push_back(common.savePath);
     std::vector<std::string> outputs;
@@ -251,7 +255,12 @@ std::vector<std::string> checkedOutputs(const CommonOptions &common, const std::
     try {
         for (const std::string &p : outputs)
             checkOutputFolder(p);
-        refuseOutputsOverInputs(outputs, {sceneFile, common.modulePath});
+        if (frames) {
+            checkOutputFolder(frameFileName(frames->pattern, frames->range.first));
+            refuseOutputsOverInputs(outputs, *frames, {sceneFile, common.modulePath});
+        } else {
+            refuseOutputsOverInputs(outputs, {sceneFile, common.modulePath});
+        }
     } catch (const OutputCheckError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -320,7 +329,6 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
 // image written (whole or not at all) as soon as it is done.
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
                   RenderSettings settings, const FrameRange &range) {
-    const std::vector<int> frames = range.frames();
     FrameOutputs outputs = frameOutputs(options, session.built().fps);
     const Camera &camera = *session.scene().cameras.front();
     // One line per frame is the progress over the range; a bar per frame
@@ -328,16 +336,17 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
     settings.progress = false;
     InputRange seen;
     FrameRender render(session.scene(), settings);
-    for (size_t i = 0; i < frames.size(); ++i) {
-        poseAtFrame(session.built(), session.scene(), frames[i]);
-        InputRange range;
-        const RenderImage image = render.frame(camera, &range);
-        if (range.spots) {
-            seen.minimum = seen.spots ? std::min(seen.minimum, range.minimum) : range.minimum;
-            seen.maximum = seen.spots ? std::max(seen.maximum, range.maximum) : range.maximum;
-            seen.spots += range.spots;
+    for (size_t i = 0; i < range.count(); ++i) {
+        const int frame = range.at(i);
+        poseAtFrame(session.built(), session.scene(), frame);
+        InputRange values;
+        const RenderImage image = render.frame(camera, &values);
+        if (values.spots) {
+            seen.minimum = seen.spots ? std::min(seen.minimum, values.minimum) : values.minimum;
+            seen.maximum = seen.spots ? std::max(seen.maximum, values.maximum) : values.maximum;
+            seen.spots += values.spots;
         }
-        const std::string file = frameFileName(options.output, frames[i]);
+        const std::string file = frameFileName(options.output, frame);
         write(file, image, options.depth, common);
         try {
             if (outputs.preview)
@@ -348,7 +357,7 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
             throw CommandError{kExitOutput, e.what()};
         }
         if (!common.quiet)
-            std::fprintf(stderr, "frame %d (%zu of %zu): %s\n", frames[i], i + 1, frames.size(),
+            std::fprintf(stderr, "frame %d (%zu of %zu): %s\n", frame, i + 1, range.count(),
                          file.c_str());
     }
     noteRange(common, settings.input, seen);
@@ -370,7 +379,7 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
 
 FrameRange frameRangeFrom(const RenderOptions &options) {
     try {
-        const FrameRange range = parseFrameRange(options.frames);
+        const FrameRange range = parseFrameRange(*options.frames);
         checkFramePattern(options.output);
         return range;
     } catch (const FrameRangeError &e) {
@@ -399,21 +408,19 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
     return guarded([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         checkOutputName(options.output, options.depth);
-        std::optional<FrameRange> frames;
-        if (!options.frames.empty())
-            frames = frameRangeFrom(options);
+        std::optional<FrameFiles> frames;
+        if (options.frames)
+            frames = FrameFiles{options.output, frameRangeFrom(options)};
         else if (!options.preview.empty() || !options.sheet.empty())
             throw CommandError{kExitBadInput, "--preview and --sheet belong to --frames"};
         if (options.width && options.height)
             checkImageSize("render", *options.width, *options.height);
         std::vector<std::string> paths = {options.preview, options.sheet};
-        if (frames)
-            for (const int frame : frames->frames())
-                paths.push_back(frameFileName(options.output, frame));
-        else
+        if (!frames)
             paths.push_back(options.output);
-        const auto outputs = checkedOutputs(common, options.scene, paths);
-        Session session(common, options.scene, outputs);
+        const FrameFiles *frameFiles = frames ? &*frames : nullptr;
+        const auto outputs = checkedOutputs(common, options.scene, paths, frameFiles);
+        Session session(common, options.scene, outputs, frameFiles);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
         settings.width = options.width.value_or(session.parsed().camera.width);
@@ -422,7 +429,7 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
             throw CommandError{kExitBadInput, options.scene + ": the scene has no camera"};
         checkImageSize("render", settings.width, settings.height);
         if (frames) {
-            renderFrames(common, options, session, settings, *frames);
+            renderFrames(common, options, session, settings, frames->range);
             std::vector<FileContent> files;
             session.addSavedScene(common, files);
             writeOutputs(files);

@@ -33,7 +33,9 @@ struct RenderOptions {
     std::string input;
     std::optional<int> width, height;
     std::string depth;
-    std::string frames;  // "A-B[:STEP]": render these frames, output a '#' pattern
+    // "A-B[:STEP]": render these frames, output a '#' pattern. Given empty,
+    // it is refused as a range, not taken for its absence.
+    std::optional<std::string> frames;
     std::string preview; // with frames: an animated GIF of them
     std::string sheet;   // with frames: a contact sheet of them
 };

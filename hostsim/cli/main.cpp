@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hostsim/cli/commands.h"
+#include "hostsim/cli/option_checks.h"
 #include "hostsim/cli/scene_save.h"
 #include "hostsim/host.h"
 #include "hostsim/module_loader.h"
@@ -46,7 +47,7 @@ int main(int argc, char **argv) {
     app.add_flag("--quiet,-q", common.quiet, "no progress bar and no notes on standard error");
     app.add_option("--max-memory", common.maxImageMemory,
                    "memory the scene's images may take together (e.g. 512M, 8G)")
-        ->transform(CLI::AsSizeValue(false))
+        ->transform(hostsim::byteSizeOption())
         ->default_str("4G");
     app.add_flag("--strict", common.strict,
                  "fail when a shader's saved data is damaged or not read whole (default: warn)");
