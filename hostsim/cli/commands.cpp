@@ -296,6 +296,11 @@ RenderImage rendered(const char *command, int width, int height, Work &&work) {
 
 void checkOutputName(const std::string &path, const std::string &depth) {
     try {
+        checkOutputFolder(path); // "is a folder" before "unknown image type"
+    } catch (const OutputCheckError &e) {
+        throw CommandError{kExitOutput, e.what()};
+    }
+    try {
         resolveDepth(path, depthFrom(depth));
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitBadInput, e.what()};

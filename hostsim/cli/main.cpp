@@ -9,6 +9,7 @@
 #include "hostsim/cli/option_checks.h"
 #include "hostsim/cli/scene_save.h"
 #include "hostsim/host.h"
+#include "hostsim/io/interruption.h"
 #include "hostsim/module_loader.h"
 
 namespace {
@@ -32,6 +33,7 @@ int runInfo(const std::string &modulePath) {
 } // namespace
 
 int main(int argc, char **argv) {
+    hostsim::installInterruptionHandlers();
     CLI::App app{"ondle-render: loads the Ondle_NormalMap plug-in and renders with it"};
     app.require_subcommand(1);
     hostsim::CommonOptions common;
@@ -119,5 +121,8 @@ int main(int argc, char **argv) {
     } catch (const CLI::ParseError &e) {
         return app.exit(e);
     }
+    // A command stopped by a signal has removed what it was writing; the
+    // process ends as the signal would have ended it.
+    hostsim::endByInterruptingSignal();
     return exitCode;
 }

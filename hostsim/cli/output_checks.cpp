@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 
+#include "hostsim/io/atomic_file.h"
 #include "hostsim/io/file_paths.h"
+#include "hostsim/io/replace_target.h"
 #include "hostsim/scene/param_world.h"
 #include "hostsim/scene/scene.h"
 
@@ -46,6 +48,15 @@ bool identify(const std::string &path, Identity &id) {
     return false;
 }
 
+// A file that is there already: one the user may write, written through a link.
+void checkReplaceable(const std::string &path) {
+    try {
+        replaceTarget(path);
+    } catch (const FileWriteError &e) {
+        throw OutputCheckError(e.what());
+    }
+}
+
 } // namespace
 
 void checkOutputFolder(const std::string &path) {
@@ -69,6 +80,7 @@ void checkOutputFolder(const std::string &path) {
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         throw OutputCheckError(path + ": the folder " + folder + " takes no new files (" +
                                std::strerror(errno) + ")");
+    checkReplaceable(path);
 }
 
 void refuseOutputsOverInputs(const std::vector<std::string> &outputs,
@@ -149,8 +161,7 @@ void refuseOutputsOverInputs(const std::vector<std::string> &outputs, const Fram
         struct stat st {};
         if (::stat(inFolder(folder, entry->d_name).c_str(), &st) != 0)
             continue; // a dangling link: writing it makes its target
-        if (S_ISDIR(st.st_mode))
-            throw OutputCheckError(*file + ": is a folder; the output needs a file name");
+        checkReplaceable(*file);
         const Identity id{st.st_dev, st.st_ino, ""};
         for (const auto &k : known)
             if (k.first == id)

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "hostsim/io/interruption.h"
 #include "hostsim/render/blank_image.h"
 #include "hostsim/render/camera.h"
 #include "hostsim/render/edge_padding.h"
@@ -213,6 +214,7 @@ RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
     parallelChunks(
         static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY), 1, settings.threads,
         [&](size_t begin, size_t end) {
+            stopIfInterrupted(); // the loop is cancelled; the render unwinds
             const CurrentRender current(&state);
             for (size_t tile = begin; tile != end; ++tile) {
                 const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX));
@@ -301,6 +303,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
     RangeTracker tracker;
     ProgressBar bar("bake", static_cast<long>(texels.size()), settings.progress);
     parallelChunks(texels.size(), 256, settings.threads, [&](size_t begin, size_t end) {
+        stopIfInterrupted();
         const CurrentRender current(&state);
         // One request per chunk, so that its weight list is allocated once
         // and not once per texel on every thread at the same time.
