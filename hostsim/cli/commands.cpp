@@ -518,6 +518,13 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
                           d, 100.0 * kDefaultDistanceShare);
         rays = text;
     }
+    try {
+        checkProjectionReach(low, high, session.scene().time, projection);
+    } catch (const std::runtime_error &e) {
+        throw CommandError{kExitBadInput,
+                           (options.cage.empty() ? "" : "--cage " + options.cage + ": ") +
+                               std::string(e.what())};
+    }
     std::printf("projecting \"%s\" onto \"%s\": %s\n", high.name.c_str(), low.name.c_str(),
                 rays.c_str());
     // Without a smoothing angle the detailed mesh's normals are its faces',
@@ -540,8 +547,11 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
     if (report.missed)
         std::printf(" (%.2f%%): they keep \"%s\"'s own normal; %s",
                     100.0 * report.missed / static_cast<double>(report.texels), low.name.c_str(),
-                    options.cage.empty() ? "a larger --distance may reach them"
-                                         : "a cage further out may reach them");
+                    !options.cage.empty() ? "a cage further out may reach them"
+                    : largerDistanceMayHelp(report.distance, low, high, session.scene().time)
+                        ? "a larger --distance may reach them"
+                        : "their rays start beyond the meshes already, so a larger --distance "
+                          "reaches nothing more");
     std::printf("\n");
     return image;
 }
