@@ -12,6 +12,7 @@
 #include "hostsim/cli/scene_save.h"
 #include "hostsim/host.h"
 #include "hostsim/io/atomic_file.h"
+#include "hostsim/io/contact_sheet.h"
 #include "hostsim/io/frame_preview.h"
 #include "hostsim/io/frame_sequence.h"
 #include "hostsim/io/image_library.h"
@@ -313,13 +314,19 @@ struct FrameOutputs {
     std::unique_ptr<ContactSheet> sheet;
 };
 
-FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
+FrameOutputs frameOutputs(const RenderOptions &options, double fps, const FrameRange &range,
+                          const RenderSettings &settings, const ParamWorld &world) {
     FrameOutputs outputs;
     try {
         if (!options.preview.empty())
             outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps);
+        // The sheet's memory comes out of what the scene's images leave.
+        const std::uint64_t left = world.imageBudget() > world.imageBytes()
+                                       ? world.imageBudget() - world.imageBytes()
+                                       : 0;
         if (!options.sheet.empty())
-            outputs.sheet = std::make_unique<ContactSheet>(options.sheet);
+            outputs.sheet = std::make_unique<ContactSheet>(options.sheet, range.count(),
+                                                           settings.width, settings.height, left);
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitBadInput, e.what()};
     } catch (const ImageLibraryError &e) {
@@ -334,7 +341,8 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
 // image written (whole or not at all) as soon as it is done.
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
                   RenderSettings settings, const FrameRange &range) {
-    FrameOutputs outputs = frameOutputs(options, session.built().fps);
+    FrameOutputs outputs =
+        frameOutputs(options, session.built().fps, range, settings, *session.scene().params);
     const Camera &camera = *session.scene().cameras.front();
     // One line per frame is the progress over the range; a bar per frame
     // would overwrite it.

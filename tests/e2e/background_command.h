@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,16 +57,18 @@ public:
     // The wait status.
     int wait() {
         if (!done_) {
-            while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+            while (::wait4(pid_, &status_, 0, &usage_) < 0 && errno == EINTR) {
             }
             done_ = true;
         }
         return status_;
     }
+    // The most memory the process held, in KiB, once it has been waited for.
+    long peakKiB() const { return done_ ? usage_.ru_maxrss : 0; }
     bool running() {
         if (done_)
             return false;
-        if (::waitpid(pid_, &status_, WNOHANG) == pid_)
+        if (::wait4(pid_, &status_, WNOHANG, &usage_) == pid_)
             done_ = true;
         return !done_;
     }
@@ -73,6 +76,7 @@ public:
 private:
     pid_t pid_ = -1;
     int status_ = 0;
+    struct rusage usage_ {};
     bool done_ = false;
 };
 
