@@ -160,9 +160,7 @@ addShaderFromSettings(const SceneSettings &parsed, const ShaderSettings &s, Surf
             built.dataProblem = parsed.file + ": " + s.where +
                                 ".data: the saved data of shader \"" + s.server +
                                 "\" on surface \"" + surface.name + "\" of object \"" +
-                                surface.objectName + "\" holds " + describe(problem->kind) +
-                                " at byte " + std::to_string(problem->offset) +
-                                "; what it stores from there on may have been ignored";
+                                surface.objectName + "\" holds " + describe(*problem);
         return built;
     }
     if (s.mode) {

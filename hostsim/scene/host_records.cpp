@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/io/block_io.h"
 #include "hostsim/scene/param_world.h"
 
 namespace hostsim {
@@ -65,21 +66,21 @@ public:
     void fail() { ok_ = false; }
     int i4() {
         int v = 0;
-        if (!ok_ || !l_.readI4 || l_.readI4(l_.readData, &v, 1) != 1)
-            ok_ = false;
+        if (ok_ && (!l_.readI4 || l_.readI4(l_.readData, &v, 1) != 1))
+            malformed();
         return ok_ ? v : 0;
     }
     // An integer that must lie in [lo, hi].
     int i4In(int lo, int hi) {
         const int v = i4();
-        if (v < lo || v > hi)
-            ok_ = false;
+        if (ok_ && (v < lo || v > hi))
+            malformed();
         return ok_ ? v : lo;
     }
     std::string str() {
         char buf[kMaxString + 1] = {0};
-        if (!ok_ || !l_.readStr || l_.readStr(l_.readData, buf, kMaxString) < 0)
-            ok_ = false;
+        if (ok_ && (!l_.readStr || l_.readStr(l_.readData, buf, kMaxString) < 0))
+            malformed();
         buf[kMaxString] = '\0';
         return ok_ ? std::string(buf) : std::string();
     }
@@ -90,7 +91,7 @@ public:
         char *end = nullptr;
         const double v = std::strtod(s.c_str(), &end);
         if (s.empty() || !end || *end != '\0' || !std::isfinite(v)) {
-            ok_ = false;
+            malformed();
             return 0.0;
         }
         return v;
@@ -103,6 +104,14 @@ public:
     }
 
 private:
+    // The record is dropped whole from here: the block reader, when it is
+    // the host's own, is told, so that the user hears of it.
+    void malformed() {
+        ok_ = false;
+        if (BlockReader *reader = BlockReader::of(l_))
+            reader->noteMalformedValue();
+    }
+
     const LWLoadState &l_;
     bool ok_ = true;
 };
