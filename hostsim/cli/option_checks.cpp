@@ -1,6 +1,6 @@
 #include "hostsim/cli/option_checks.h"
 
-#include "hostsim/scene/memory_size.h"
+#include "hostsim/base/memory_size.h"
 
 namespace hostsim {
 

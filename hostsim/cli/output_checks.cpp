@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "hostsim/base/file_paths.h"
 #include "hostsim/io/atomic_file.h"
-#include "hostsim/io/file_paths.h"
 #include "hostsim/io/replace_target.h"
 #include "hostsim/scene/param_world.h"
 #include "hostsim/scene/scene.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "hostsim/io/interruption.h"
+#include "hostsim/base/interruption.h"
 #include "hostsim/io/replace_target.h"
 #include "hostsim/io/staged_names.h"
 

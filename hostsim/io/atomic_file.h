@@ -9,7 +9,7 @@
 // Temporaries that a killed process left beside a target are removed
 // before it is written (hostsim/io/staged_names.h), and a SIGINT, SIGTERM
 // or SIGHUP stops a write and removes its temporary
-// (hostsim/io/interruption.h).
+// (hostsim/base/interruption.h).
 #ifndef HOSTSIM_IO_ATOMIC_FILE_H
 #define HOSTSIM_IO_ATOMIC_FILE_H
 

@@ -5,11 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "hostsim/io/exr_encoder.h"
+#include "hostsim/base/memory_size.h"
 #include "hostsim/io/image_library.h"
 #include "hostsim/io/integer_samples.h"
 #include "hostsim/io/png_encoder.h"
-#include "hostsim/scene/memory_size.h"
 
 namespace hostsim {
 
@@ -22,6 +21,18 @@ constexpr float kGround = 0.12f;
 
 int bytesPerSample(SampleDepth depth) {
     return depth == SampleDepth::Float ? 4 : depth == SampleDepth::Uint16 ? 2 : 1;
+}
+
+// A frame over black: its colour weighted by its alpha (the coverage of an
+// antialiased edge; what the background leaves is black already), opaque.
+RenderImage overBlack(const RenderImage &frame) {
+    RenderImage flat = frame;
+    for (size_t i = 0; i < flat.pixels.size(); i += 4) {
+        for (size_t c = 0; c < 3; ++c)
+            flat.pixels[i + c] *= frame.pixels[i + 3];
+        flat.pixels[i + 3] = 1.0f;
+    }
+    return flat;
 }
 
 // Stores v as the file holds a sample of this depth (16 bits big-endian).
@@ -65,9 +76,9 @@ std::uint64_t ContactSheet::bytesFor(const std::string &path, std::size_t frames
 }
 
 ContactSheet::ContactSheet(std::string path, std::size_t frames, int frameWidth, int frameHeight,
-                           std::uint64_t budget)
-    : path_(std::move(path)), depth_(resolveDepth(path_, std::nullopt)), frames_(frames),
-      layout_(layoutFor(frames, frameWidth, frameHeight)) {
+                           std::uint64_t budget, PngColour colour)
+    : path_(std::move(path)), depth_(resolveDepth(path_, std::nullopt)), colour_(colour),
+      frames_(frames), layout_(layoutFor(frames, frameWidth, frameHeight)) {
     const std::uint64_t needs = bytesFor(path_, frames, frameWidth, frameHeight);
     if (needs > budget)
         throw ImageWriteError(path_ + ": a contact sheet of " + std::to_string(frames) +
@@ -88,7 +99,7 @@ ContactSheet::ContactSheet(std::string path, std::size_t frames, int frameWidth,
     const int b = bytesPerSample(depth_);
     std::vector<unsigned char> ground(4 * static_cast<size_t>(b));
     for (int c = 0; c < 4; ++c)
-        putSample(&ground[static_cast<size_t>(c * b)], depth_, c < 3 ? kGround : 1.0f);
+        putSample(&ground[static_cast<size_t>(c * b)], depth_, c < 3 ? shown(kGround) : 1.0f);
     bytes_.resize(static_cast<size_t>(needs));
     for (size_t i = 0; i < bytes_.size(); i += ground.size())
         std::memcpy(&bytes_[i], ground.data(), ground.size());
@@ -98,14 +109,15 @@ void ContactSheet::add(const RenderImage &frame) {
     if (added_ >= frames_)
         throw ImageWriteError(path_ + ": more frames than the sheet was made for");
     const int w = layout_.thumbWidth, h = layout_.thumbHeight;
+    const RenderImage flat = overBlack(frame); // scaled as it is seen
     if (w == frame.width && h == frame.height) {
-        place(frame, added_++);
+        place(flat, added_++);
         return;
     }
     RenderImage thumbnail(w, h);
     ImageLibraryWords words;
     const int status =
-        library_->scaleRgba(frame.pixels.data(), frame.width, frame.height,
+        library_->scaleRgba(flat.pixels.data(), frame.width, frame.height,
                             thumbnail.pixels.data(), w, h, ImageLibraryWords::take, &words);
     if (status == ONDLE_IMAGE_OUT_OF_MEMORY)
         throw std::bad_alloc();
@@ -113,6 +125,11 @@ void ContactSheet::add(const RenderImage &frame) {
         throw ImageWriteError(path_ + ": cannot scale a frame down" +
                               (words.text.empty() ? "" : " (" + words.text + ")"));
     place(thumbnail, added_++);
+}
+
+float ContactSheet::shown(float linear) const {
+    // A PNG's colour samples as the image writer stores them.
+    return colour_ == PngColour::Srgb ? srgbFromLinear(linear) : linear;
 }
 
 void ContactSheet::place(const RenderImage &t, std::size_t slot) {
@@ -134,7 +151,7 @@ void ContactSheet::place(const RenderImage &t, std::size_t slot) {
             unsigned char *o = &bytes_[(y0 + static_cast<size_t>(y)) * rowBytes +
                                        static_cast<size_t>(x0 + x) * 4 * static_cast<size_t>(b)];
             for (int c = 0; c < 4; ++c)
-                putSample(o + c * b, depth_, c < 3 ? p[c] : 1.0f);
+                putSample(o + c * b, depth_, c < 3 ? shown(p[c]) : 1.0f);
         }
 }
 
@@ -142,7 +159,7 @@ void ContactSheet::finish() {
     if (added_ == 0)
         throw ImageWriteError(path_ + ": no frames to show");
     if (depth_ == SampleDepth::Float) {
-        writeImage(path_, floats_);
+        writeImage(path_, floats_, std::nullopt, PngCompression::Fast, colour_);
         return;
     }
     PngRows rows;
@@ -154,6 +171,7 @@ void ContactSheet::finish() {
     rows.row = [&](int y, unsigned char *out) {
         std::memcpy(out, &bytes_[static_cast<size_t>(y) * rowBytes], rowBytes);
     };
+    rows.chunks = colourChunks(colour_);
     try {
         writeImageFile(path_, encodePng(rows, PngCompression::Fast));
     } catch (const PngEncodeError &e) {

@@ -1,5 +1,6 @@
-// A contact sheet: frames scaled down to thumbnails (at most 320 wide) in
-// rows of up to six, the first at the top left, on a dark grey ground.
+// A contact sheet: frames over black (their colour weighted by their
+// alpha), scaled down to thumbnails (at most 320 wide) in rows of up to six,
+// the first at the top left, on a dark grey ground.
 //
 // The sheet's size is known from the number of frames and their size, so
 // each thumbnail goes into the sheet's own samples as it is added (8-bit
@@ -14,19 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/base/render_image.h"
 #include "hostsim/imageio/image_library_abi.h"
+#include "hostsim/io/colour_encoding.h"
 #include "hostsim/io/image_writer.h"
-#include "hostsim/render/renderer.h"
 
 namespace hostsim {
 
 class ContactSheet {
 public:
-    // A sheet of `frames` frames of frameWidth x frameHeight. Throws
-    // ImageWriteError for a name the image writer does not take, and for a
-    // sheet whose samples need more than `budget` bytes.
+    // A sheet of `frames` frames of frameWidth x frameHeight; `colour`: how
+    // a PNG sheet stores and tags the frames. Throws ImageWriteError for a
+    // name the image writer does not take, and for a sheet whose samples
+    // need more than `budget` bytes.
     ContactSheet(std::string path, std::size_t frames, int frameWidth, int frameHeight,
-                 std::uint64_t budget);
+                 std::uint64_t budget, PngColour colour = PngColour::Untagged);
 
     // The bytes the sheet of such frames holds while it is made.
     static std::uint64_t bytesFor(const std::string &path, std::size_t frames, int frameWidth,
@@ -43,9 +46,11 @@ private:
     };
     static Layout layoutFor(std::size_t frames, int frameWidth, int frameHeight);
     void place(const RenderImage &thumbnail, std::size_t slot);
+    float shown(float linear) const;
 
     std::string path_;
     SampleDepth depth_;
+    PngColour colour_;
     std::size_t frames_, added_ = 0;
     Layout layout_;
     const OndleImageLibrary *library_ = nullptr;

@@ -10,13 +10,15 @@ namespace hostsim {
 
 namespace {
 
-// RGB bytes of a frame on black (what the background leaves is black
-// already), rounded as the frames' own 8-bit files are.
-std::vector<unsigned char> rgbBytes(const RenderImage &frame) {
+// RGB bytes of a frame on black, through the sRGB curve when the frames are
+// shown as colour, rounded as the frames' own 8-bit files are.
+std::vector<unsigned char> rgbBytes(const RenderImage &frame, PngColour colour) {
     std::vector<unsigned char> rgb(static_cast<size_t>(frame.width) * frame.height * 3);
     for (size_t i = 0, n = static_cast<size_t>(frame.width) * frame.height; i < n; ++i)
-        for (size_t c = 0; c < 3; ++c)
-            rgb[3 * i + c] = toUint8Sample(frame.pixels[4 * i + c]);
+        for (size_t c = 0; c < 3; ++c) {
+            const float v = frame.pixels[4 * i + c] * frame.pixels[4 * i + 3];
+            rgb[3 * i + c] = toUint8Sample(colour == PngColour::Srgb ? srgbFromLinear(v) : v);
+        }
     return rgb;
 }
 
@@ -34,7 +36,8 @@ bool animatedGifWritable() {
     return imageLibrary().gifWritable() != 0;
 }
 
-AnimatedPreview::AnimatedPreview(std::string path, double fps) : path_(std::move(path)), fps_(fps) {
+AnimatedPreview::AnimatedPreview(std::string path, double fps, PngColour colour)
+    : path_(std::move(path)), fps_(fps), colour_(colour) {
     if (lowerExtension(path_) != ".gif")
         throw ImageWriteError(path_ + ": the animated preview is a GIF image (name it .gif)");
     library_ = &imageLibrary();
@@ -61,7 +64,7 @@ void AnimatedPreview::add(const RenderImage &frame) {
     } else if (frame.width != width_ || frame.height != height_) {
         throw ImageWriteError(path_ + ": the frames of a preview must have one size");
     }
-    const std::vector<unsigned char> rgb = rgbBytes(frame);
+    const std::vector<unsigned char> rgb = rgbBytes(frame, colour_);
     const int status = library_->gifAddFrame(gif_, rgb.data(), ImageLibraryWords::take, &words);
     if (status != ONDLE_IMAGE_OK)
         throw ImageWriteError(failure(status, path_ + ": cannot add a frame", words));

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/base/render_image.h"
 #include "hostsim/imageio/image_library_abi.h"
-#include "hostsim/render/renderer.h"
+#include "hostsim/io/colour_encoding.h"
 
 namespace hostsim {
 
@@ -25,7 +26,8 @@ class AnimatedPreview {
 public:
     // Throws ImageWriteError when `path` is not a .gif name or GIF cannot
     // be written here.
-    AnimatedPreview(std::string path, double fps);
+    // `colour`: how the frames are shown (Srgb: through the sRGB curve).
+    AnimatedPreview(std::string path, double fps, PngColour colour = PngColour::Untagged);
     ~AnimatedPreview();
     AnimatedPreview(const AnimatedPreview &) = delete;
     AnimatedPreview &operator=(const AnimatedPreview &) = delete;
@@ -37,6 +39,7 @@ public:
 private:
     std::string path_;
     double fps_;
+    PngColour colour_;
     int width_ = 0, height_ = 0;
     const OndleImageLibrary *library_ = nullptr;
     OndleGifWriter *gif_ = nullptr;

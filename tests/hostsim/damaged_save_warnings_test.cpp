@@ -11,7 +11,7 @@
 
 #include "fuzz/instance_load_entry.h"
 #include "hostsim/io/block_io.h"
-#include "hostsim/scene/host_records.h"
+#include "hostsim/services/host_records.h"
 
 namespace {
 
