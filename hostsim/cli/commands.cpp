@@ -67,6 +67,8 @@ public:
         if (sceneFile.empty())
             return;
         host_.scene().params->setImageBudget(common.maxImageMemory);
+        host_.scene().params->setTextureFilter(
+            textureFilterByName(common.textureFilter).value_or(kDefaultTextureFilter));
         try {
             parsed_ = parseSceneFile(sceneFile);
             refuseOverwriting(outputs, sceneInputs(parsed_));

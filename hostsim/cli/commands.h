@@ -24,6 +24,8 @@ struct CommonOptions {
     bool strict = false;      // damaged saved data fails the command instead of a warning
     // What the scene's images may take in memory together.
     std::uint64_t maxImageMemory = kDefaultImageBudget;
+    // How textures read images: bilinear, trilinear or anisotropic.
+    std::string textureFilter = textureFilterName(kDefaultTextureFilter);
 };
 
 struct RenderOptions {

@@ -48,6 +48,11 @@ int main(int argc, char **argv) {
                    "memory the scene's images may take together (e.g. 512M, 8G)")
         ->transform(CLI::AsSizeValue(false))
         ->default_str("4G");
+    app.add_option("--texture-filter", common.textureFilter,
+                   "how textures read images: anisotropic, trilinear (mip-mapped, by the spot's "
+                   "footprint) or bilinear (full resolution, as before mip levels)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"bilinear", "trilinear", "anisotropic"}));
     app.add_flag("--strict", common.strict,
                  "fail when a shader's saved data is damaged or not read whole (default: warn)");
     if (hostsim::sceneSaveAvailable())

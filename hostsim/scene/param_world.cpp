@@ -8,6 +8,7 @@
 
 #include "hostsim/host.h"
 #include "hostsim/scene/memory_size.h"
+#include "hostsim/scene/mip_chain.h"
 
 namespace hostsim {
 
@@ -616,7 +617,20 @@ Image *ParamWorld::loadImage(const std::string &name, std::string *why) {
                             : reason;
         return nullptr;
     }
-    imageBytes_ += read.sampleBytes();
+    std::uint64_t bytes = read.sampleBytes();
+    if (textureFilter_ != TextureFilter::Bilinear) {
+        bytes += mipChainBytes(read);
+        if (bytes > left) {
+            if (why)
+                *why = "needs " + formatBytes(bytes) + " with its mip levels, more than the " +
+                       formatBytes(left) + " left for images (of a budget of " +
+                       formatBytes(imageBudget_) + ", which --max-memory sets; " +
+                       "--texture-filter bilinear needs no mip levels)";
+            return nullptr;
+        }
+        read.mipChain = makeMipChain(read);
+    }
+    imageBytes_ += bytes;
     Image *img = addImage(read.name, filename);
     img->width = read.width;
     img->height = read.height;
@@ -626,6 +640,7 @@ Image *ParamWorld::loadImage(const std::string &name, std::string *why) {
     img->pixels = std::move(read.pixels);
     img->pixels8 = std::move(read.pixels8);
     img->pixels16 = std::move(read.pixels16);
+    img->mipChain = std::move(read.mipChain);
     return img;
 }
 
