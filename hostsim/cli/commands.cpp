@@ -20,6 +20,7 @@
 #include "hostsim/io/json_scene_build.h"
 #include "hostsim/io/obj_loader.h"
 #include "hostsim/module_loader.h"
+#include "hostsim/render/bake_padding.h"
 #include "hostsim/render/progress.h"
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
@@ -457,6 +458,19 @@ Object &namedObject(Session &session, const std::string &sceneFile, const std::s
     return *object;
 }
 
+// --padding: a number of rings or "all" (the command line checked the form).
+int paddingFrom(const std::string &text) {
+    if (text == "all")
+        return kPaddingAll;
+    try {
+        const int rings = std::stoi(text);
+        if (rings >= 0 && rings <= 64)
+            return rings;
+    } catch (const std::exception &) {
+    }
+    throw CommandError{kExitBadInput, "--padding takes 0 to 64 rings or \"all\""};
+}
+
 void checkProjectionOptions(const BakeOptions &options) {
     if (options.from.empty()) {
         if (options.distance || !options.cage.empty() || !options.misses.empty())
@@ -541,7 +555,8 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
 int runBake(const CommonOptions &common, const BakeOptions &options) {
     return guarded([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
-        settings.padding = options.padding;
+        settings.padding = paddingFrom(options.padding);
+        settings.paddingMode = paddingModeByName(options.paddingMode).value_or(PaddingMode::Adjacent);
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
         checkImageSize("bake", options.size, options.size);

@@ -48,7 +48,8 @@ struct BakeOptions {
     std::string pass = "surface";
     std::string input;
     std::string depth;
-    int padding = 4;
+    std::string padding = "all";          // rings of padding (0 to 64), or "all"
+    std::string paddingMode = "adjacent"; // edge or adjacent
     // Projection from a detailed object: empty `from` bakes the object itself.
     std::string from;
     std::optional<double> distance;

@@ -96,9 +96,18 @@ int main(int argc, char **argv) {
     bakeCmd->add_option("--pass", bake.pass, "surface (default), color, normal or input")
         ->capture_default_str();
     bakeCmd->add_option("--input", bake.input, "the gradient input of the input pass");
-    bakeCmd->add_option("--padding", bake.padding, "texels of padding around UV islands")
+    bakeCmd
+        ->add_option("--padding", bake.padding,
+                     "texels of padding around UV islands (0 to 64), or all: 4, then every "
+                     "other texel from the nearest island")
         ->capture_default_str()
-        ->check(CLI::Range(0, 64));
+        ->check(CLI::IsMember({"all"}) | CLI::Range(0, 64));
+    bakeCmd
+        ->add_option("--padding-mode", bake.paddingMode,
+                     "adjacent: beyond a UV seam the surface across it; edge: the island's own "
+                     "edge grown outwards")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"adjacent", "edge"}));
     bakeCmd->add_option("--depth", bake.depth, "8, 16 or float (default: by extension)");
     bakeCmd->add_option("--from", bake.from,
                         "a detailed object whose normals are projected into the map");
