@@ -4,6 +4,7 @@
 // column distances make.
 #include "hostsim/render/nearest_fill.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -15,10 +16,6 @@ namespace hostsim {
 namespace {
 
 constexpr std::int32_t kNone = -1;
-
-bool covered(const RenderImage &image, int x, int y) {
-    return image.at(x, y)[3] > 0.0f;
-}
 
 } // namespace
 
@@ -34,22 +31,29 @@ void fillFromNearest(RenderImage &image, int threads) {
         (image.pixels[i + 3] > 0.0f ? anyCovered : anyEmpty) = true;
     if (!anyCovered || !anyEmpty)
         return;
-    parallelChunks(cw, 64, threads, [&](size_t x0, size_t x1) {
-        for (size_t x = x0; x != x1; ++x) {
-            std::int32_t last = kNone;
-            for (int y = 0; y < h; ++y) {
-                if (covered(image, static_cast<int>(x), y))
-                    last = y;
-                siteRow[static_cast<size_t>(y) * cw + x] = last;
+    // Down and then up each band of columns, row by row, so that the image
+    // is read along its rows.
+    parallelChunks(cw, 256, threads, [&](size_t x0, size_t x1) {
+        std::vector<std::int32_t> last(x1 - x0, kNone);
+        for (int y = 0; y < h; ++y) {
+            const float *texel = image.at(static_cast<int>(x0), y);
+            std::int32_t *site = &siteRow[static_cast<size_t>(y) * cw + x0];
+            for (size_t i = 0; i < x1 - x0; ++i) {
+                if (texel[4 * i + 3] > 0.0f)
+                    last[i] = y;
+                site[i] = last[i];
             }
-            last = kNone;
-            for (int y = h - 1; y >= 0; --y) {
-                if (covered(image, static_cast<int>(x), y))
-                    last = y;
-                std::int32_t &s = siteRow[static_cast<size_t>(y) * cw + x];
+        }
+        std::fill(last.begin(), last.end(), kNone);
+        for (int y = h - 1; y >= 0; --y) {
+            const float *texel = image.at(static_cast<int>(x0), y);
+            std::int32_t *site = &siteRow[static_cast<size_t>(y) * cw + x0];
+            for (size_t i = 0; i < x1 - x0; ++i) {
+                if (texel[4 * i + 3] > 0.0f)
+                    last[i] = y;
                 // The one below wins only when strictly nearer.
-                if (last != kNone && (s == kNone || last - y < y - s))
-                    s = last;
+                if (last[i] != kNone && (site[i] == kNone || last[i] - y < y - site[i]))
+                    site[i] = last[i];
             }
         }
     });
