@@ -114,8 +114,15 @@ def main():
             took = time.time() - start
             return [os.path.join(tmp, name, f"f_{i:02d}.png") for i in range(FRAMES)], took
 
-        ref_paths, ref_time = frames("reference", "bilinear", ("--width", str(width * scale),
-                                                               "--height", str(height * scale)))
+        reuse = os.environ.get("REFERENCE")  # a kept run's folder: its reference frames
+        if reuse:
+            shutil.copytree(os.path.join(reuse, "reference"), os.path.join(tmp, "reference"))
+            ref_paths = [os.path.join(tmp, "reference", f"f_{i:02d}.png") for i in range(FRAMES)]
+            ref_time = 0.0
+        else:
+            ref_paths, ref_time = frames("reference", "bilinear",
+                                         ("--width", str(width * scale), "--height",
+                                          str(height * scale)))
         reference = sequence(ref_paths, f"{width}x{height}")
         results = {}
         for filt in ("bilinear", "trilinear", "anisotropic"):

@@ -203,7 +203,7 @@ FilterChoice chooseLevel(const Image &image, const UVFootprint &footprint, Textu
     if (!(major > 1.0))
         return choice; // no larger than a texel
     if (filter == TextureFilter::Trilinear) {
-        choice.level = std::log2(major);
+        choice.level = std::log2(major) + kLevelBias;
         return choice;
     }
     // The ellipse's width across its longer axis: its area over its length.
@@ -211,7 +211,7 @@ FilterChoice chooseLevel(const Image &image, const UVFootprint &footprint, Textu
     const double ratio = minor > 0.0 ? major / minor : kMaxTaps;
     choice.taps = std::clamp(static_cast<int>(std::ceil(ratio - 1e-9)), 1, kMaxTaps);
     const double width = std::max(minor, major / kMaxTaps);
-    choice.level = width > 1.0 ? std::log2(width) : 0.0;
+    choice.level = width > 1.0 ? std::log2(width) + kLevelBias : 0.0;
     return choice;
 }
 

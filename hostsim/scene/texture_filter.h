@@ -20,8 +20,12 @@
 //                 one (or of the longer over 16 when the ellipse is thinner
 //                 than that), averaged: sharp across the ray at grazing
 //                 angles, where trilinear blurs by the elongation.
-// A footprint no larger than a texel reads the full-resolution image
-// bilinearly in every filter, exactly as the bilinear filter does.
+// Both read half a level finer than the footprint's width: a bilinear read
+// of a level spreads over about twice that level's texel, and half a level
+// finer comes nearest to the box of the spot (against renders of 256
+// samples a pixel, bench/image_quality/distance.py). A footprint no larger
+// than a texel reads the full-resolution image bilinearly in every filter,
+// exactly as the bilinear filter does.
 #ifndef HOSTSIM_SCENE_TEXTURE_FILTER_H
 #define HOSTSIM_SCENE_TEXTURE_FILTER_H
 
@@ -35,6 +39,9 @@
 namespace hostsim {
 
 enum class TextureFilter { Bilinear, Trilinear, Anisotropic };
+
+// The level read, in levels, against the log2 of the footprint's width in texels.
+constexpr double kLevelBias = -0.5;
 
 // The filter the host reads images with unless told otherwise.
 constexpr TextureFilter kDefaultTextureFilter = TextureFilter::Anisotropic;
@@ -57,8 +64,8 @@ using SpotUV = bool (*)(const void *context, const LWMicropol &spot, double &u, 
 // lookup is bilinear).
 bool spotFootprint(const LWMicropol &spot, SpotUV uvOf, const void *context, UVFootprint &out);
 
-// The mip level (0 the full image, fractional between levels) that the
-// filter reads for a footprint, and for anisotropic lookups the number of
+// The mip level (0 the full image, fractional between levels, kLevelBias
+// included; at or below 0 the full image) that the filter reads for a footprint, and for anisotropic lookups the number of
 // lookups along the longer axis. Before the level is clamped to the chain.
 struct FilterChoice {
     double level = 0.0;

@@ -124,9 +124,11 @@ TEST(TextureFilter, LevelFollowsTheFootprintInTheImage) {
         ASSERT_TRUE(spotFootprint(mp, planarOf, &c.layer, fp)) << c.what;
         const FilterChoice tri = chooseLevel(image, fp, TextureFilter::Trilinear);
         const FilterChoice aniso = chooseLevel(image, fp, TextureFilter::Anisotropic);
-        EXPECT_NEAR(tri.level, c.trilinear, 1e-6) << c.what;
+        // Half a level finer than the footprint, and never below the image.
+        const auto level = [](double l) { return l > 0 ? l + kLevelBias : 0.0; };
+        EXPECT_NEAR(tri.level, level(c.trilinear), 1e-6) << c.what;
         EXPECT_EQ(tri.taps, 1) << c.what;
-        EXPECT_NEAR(aniso.level, c.anisotropic, 1e-6) << c.what;
+        EXPECT_NEAR(aniso.level, level(c.anisotropic), 1e-6) << c.what;
         EXPECT_EQ(aniso.taps, c.taps) << c.what;
         EXPECT_EQ(chooseLevel(image, fp, TextureFilter::Bilinear).level, 0.0) << c.what;
     }
