@@ -15,10 +15,10 @@
 
 #include "bench/bench_args.h"
 #include "bench/run_times.h"
-#include "hostsim/host.h"
+#include "hostsim/services/host.h"
 #include "hostsim/io/json_scene.h"
-#include "hostsim/io/json_scene_build.h"
-#include "hostsim/module_loader.h"
+#include "hostsim/cli/json_scene_build.h"
+#include "hostsim/cli/module_loader.h"
 #include "hostsim/render/bake_padding.h"
 #include "hostsim/render/renderer.h"
 

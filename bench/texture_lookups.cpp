@@ -1,6 +1,6 @@
 // Filtered texture lookups against today's bilinear ones, in the same run:
 // frames of the receding plane of the distance measure
-// (bench/image_quality/make_plane.py: a 200-unit floor, its fine normal map
+// (bench/measures/make_plane.py: a 200-unit floor, its fine normal map
 // repeated every 2 units, seen from 1.2 units up) through the built module on
 // all cores, with each filter; and one lookup alone at footprints from under
 // a texel to 64 texels, head on and eight times as long as wide. The ratios
@@ -19,10 +19,10 @@
 
 #include "bench/bench_args.h"
 #include "bench/run_times.h"
-#include "hostsim/host.h"
+#include "hostsim/services/host.h"
 #include "hostsim/io/json_scene.h"
-#include "hostsim/io/json_scene_build.h"
-#include "hostsim/module_loader.h"
+#include "hostsim/cli/json_scene_build.h"
+#include "hostsim/cli/module_loader.h"
 #include "hostsim/render/renderer.h"
 #include "hostsim/scene/param_world.h"
 #include "hostsim/scene/texture_filter.h"
@@ -46,7 +46,7 @@ struct Fixture {
         dir = fs::temp_directory_path() / ("ondle-bench-lookups-" + std::to_string(getpid()));
         fs::create_directories(dir);
         const std::string script =
-            std::string(ONDLE_SOURCE_DIR) + "/bench/image_quality/make_plane.py";
+            std::string(ONDLE_SOURCE_DIR) + "/bench/measures/make_plane.py";
         const std::string cmd = "python3 '" + script + "' '" + dir.string() + "'";
         if (std::system(cmd.c_str()) != 0)
             throw std::runtime_error("could not make the plane: " + cmd);

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "hostsim/render/parallel.h"
+#include "hostsim/base/parallel.h"
 
 namespace hostsim {
 

@@ -13,6 +13,7 @@
 
 #include "host/shader_access.h"
 #include "host/texture_context.h"
+#include "hostsim/base/render_image.h"
 #include "hostsim/scene/scene.h"
 
 namespace hostsim {
@@ -25,26 +26,6 @@ enum class Pass {
 };
 
 std::optional<Pass> passByName(const std::string &name);
-
-// RGBA, rows from the top; alpha 1 where something was shaded.
-struct RenderImage {
-    int width = 0, height = 0;
-    std::vector<float> pixels;
-
-    RenderImage() = default;
-    RenderImage(int w, int h)
-        : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0.f) {}
-    float *at(int x, int y) {
-        return &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) +
-                        static_cast<size_t>(x)) *
-                       4];
-    }
-    const float *at(int x, int y) const {
-        return &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) +
-                        static_cast<size_t>(x)) *
-                       4];
-    }
-};
 
 // How the render reaches the surfaces' shaders; every member may be null.
 struct ShaderCalls {
@@ -81,6 +62,10 @@ struct RenderSettings {
     bool progress = false; // draw a progress bar on standard error
     int padding = kPaddingRings; // texels of padding around a bake's UV islands, or kPaddingAll
     PaddingMode paddingMode = PaddingMode::Edge;
+    // Samples per pixel of a render, or per texel of a bake (1..kMaxSamples
+    // of hostsim/render/pixel_samples.h), averaged by a box filter
+    // (hostsim/render/sample_average.h). One shades the centre alone.
+    int samples = 1;
 };
 
 // What the input pass saw, for the note on standard error.
@@ -125,12 +110,17 @@ constexpr int kMaxBakeSize = 16384;
 
 // Changes a bake's spot before it is shaded: it receives the texel and the
 // record built on the texel's polygon (whose ray the baking camera sets
-// after it). Called from several threads at once, once per texel.
+// after it). Called from several threads at once, once per sample of a
+// texel: the texel's x and y with the sample's own polygon, triangle and
+// weights, all of one texel's samples in turn on one thread.
 using BakeSpotHook = std::function<void(const UVTexel &texel, LWShaderAccess &access)>;
 
 // Shades every texel of the object's UV layout as a spot on its polygon (in
 // the pose the scene holds), a size x size map with `settings.padding`
-// texels of padding (hostsim/render/bake_padding.h). Throws std::runtime_error when the object has no UVs.
+// texels of padding (hostsim/render/bake_padding.h). With more than one sample a texel is the mean of
+// spots spread over its area (hostsim/render/pixel_samples.h), each on the
+// polygon under it (hostsim/render/texel_samples.h). Throws std::runtime_error when the object has
+// no UVs.
 RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSettings &settings,
                        InputRange *range = nullptr, const BakeSpotHook &hook = {});
 

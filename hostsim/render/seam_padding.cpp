@@ -7,7 +7,7 @@
 #include <map>
 #include <utility>
 
-#include "hostsim/render/parallel.h"
+#include "hostsim/base/parallel.h"
 #include "hostsim/scene/vec_math.h"
 
 namespace hostsim {

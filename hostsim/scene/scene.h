@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/types.h"
+#include "hostsim/scene/normal_rule.h"
 
 namespace hostsim {
 
@@ -125,6 +126,7 @@ struct Object : Item {
     Mesh &mesh() { return layers.at(0); }
     const Mesh &mesh() const { return layers.at(0); }
     std::string filename; // the file the mesh was loaded from; empty for meshes made in code
+    NormalRule normals;   // how the host makes the mesh's vertex normals
     // Made by the host when a render starts or changes time; null otherwise.
     std::shared_ptr<const FrozenMesh> frozenMesh;
 };
@@ -145,7 +147,7 @@ struct Camera : Item {
 
 // ---- Surfaces -----------------------------------------------------------
 
-struct ShaderSlot; // a plug-in shader instance on a surface (hostsim/scene/shaders.h)
+struct ShaderSlot; // a plug-in shader instance on a surface (hostsim/cli/shaders.h)
 
 // What the lighting reads of a surface, with the values of a surface that
 // sets none of them: a new surface, and a scene file's surface that leaves

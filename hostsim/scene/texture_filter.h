@@ -23,7 +23,7 @@
 // Both read half a level finer than the footprint's width: a bilinear read
 // of a level spreads over about twice that level's texel, and half a level
 // finer comes nearest to the box of the spot (against renders of 256
-// samples a pixel, bench/image_quality/distance.py). A footprint no larger
+// samples a pixel, bench/measures/distance.py). A footprint no larger
 // than a texel reads the full-resolution image bilinearly in every filter,
 // exactly as the bilinear filter does.
 #ifndef HOSTSIM_SCENE_TEXTURE_FILTER_H
