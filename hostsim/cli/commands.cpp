@@ -24,6 +24,7 @@
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
 #include "hostsim/io/obj_loader.h"
+#include "hostsim/render/bake_padding.h"
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
 #include "hostsim/services/host.h"
@@ -69,6 +70,8 @@ public:
         if (sceneFile.empty())
             return;
         host_.scene().params->setImageBudget(common.maxImageMemory);
+        host_.scene().params->setTextureFilter(
+            textureFilterByName(common.textureFilter).value_or(kDefaultTextureFilter));
         try {
             parsed_ = parseSceneFile(sceneFile);
             refuseOverwriting(outputs, sceneInputs(parsed_));
@@ -485,6 +488,19 @@ Object &namedObject(Session &session, const std::string &sceneFile, const std::s
     return *object;
 }
 
+// --padding: a number of rings or "all" (the command line checked the form).
+int paddingFrom(const std::string &text) {
+    if (text == "all")
+        return kPaddingAll;
+    try {
+        const int rings = std::stoi(text);
+        if (rings >= 0 && rings <= 64)
+            return rings;
+    } catch (const std::exception &) {
+    }
+    throw CommandError{kExitBadInput, "--padding takes 0 to 64 rings or \"all\""};
+}
+
 void checkProjectionOptions(const BakeOptions &options) {
     if (options.from.empty()) {
         if (options.distance || !options.cage.empty() || !options.misses.empty())
@@ -610,7 +626,8 @@ RenderImage bakeMap(Session &session, const CommonOptions &common, const BakeOpt
 int runBake(const CommonOptions &common, const BakeOptions &options) {
     return guarded([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
-        settings.padding = options.padding;
+        settings.padding = paddingFrom(options.padding);
+        settings.paddingMode = paddingModeByName(options.paddingMode).value_or(PaddingMode::Adjacent);
         settings.samples = options.samples;
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
