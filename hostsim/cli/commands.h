@@ -52,6 +52,21 @@ struct BakeOptions {
     std::optional<double> distance;
     std::string cage;   // an OBJ of the object's topology
     std::string misses; // where to write the mask of the texels that missed
+    std::string space = "object"; // the map's normals in "object" or "tangent" space
+    std::string green;            // a tangent-space map's green axis: "+y" (default) or "-y"
+};
+
+// A normal map turned between object and tangent space through a mesh's
+// UV layout and tangent frames.
+struct ConvertOptions {
+    std::string map;
+    std::string mesh;         // an OBJ with the map's UV layout
+    std::string to;           // "tangent" or "object"
+    std::string green;        // the tangent-space side's green axis: "+y" (default) or "-y"
+    double smoothing = 89.5;  // degrees: the corner normals' smoothing angle
+    int padding = 4;
+    std::string output;
+    std::string depth;
 };
 
 struct PanelOptions {
@@ -62,6 +77,7 @@ struct PanelOptions {
 int runRender(const CommonOptions &common, const RenderOptions &options);
 int runBake(const CommonOptions &common, const BakeOptions &options);
 int runPanel(const CommonOptions &common, const PanelOptions &options);
+int runConvert(const CommonOptions &common, const ConvertOptions &options);
 
 } // namespace hostsim
 

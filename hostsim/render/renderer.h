@@ -62,6 +62,13 @@ struct GradientInput {
     void *userData = nullptr;
 };
 
+struct UVTexel;
+
+// Turns a bake's finished texel colour (RGBA) into the colour the map
+// stores, in place, before the padding: a tangent-space bake re-encodes the
+// object-space normal. Called from several threads at once, once per texel.
+using TexelEncode = std::function<void(const UVTexel &texel, float *rgba)>;
+
 struct RenderSettings {
     int width = 640, height = 480;
     Pass pass = Pass::Color;
@@ -70,6 +77,7 @@ struct RenderSettings {
     int threads = 0;       // 0: all cores
     bool progress = false; // draw a progress bar on standard error
     int padding = 4;       // texels of edge padding around a bake's UV islands
+    TexelEncode encode;    // a bake's texels as the map stores them; none: as shaded
 };
 
 // What the input pass saw, for the note on standard error.
@@ -106,8 +114,6 @@ private:
 // one frame.
 RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings &settings,
                        InputRange *range = nullptr);
-
-struct UVTexel;
 
 // The largest width and height of a baked map.
 constexpr int kMaxBakeSize = 16384;

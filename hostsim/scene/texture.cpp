@@ -5,6 +5,7 @@
 
 #include "hostsim/scene/envelope.h"
 #include "hostsim/scene/image.h"
+#include "hostsim/scene/tangent_layer.h"
 
 namespace hostsim {
 
@@ -178,7 +179,7 @@ bool layerColor(const TextureLayer &layer, const LWMicropol &mp, const double be
         const auto px = layer.image->sample(u, v, wrapOf(layer.wrapW), wrapOf(layer.wrapH));
         colour[0] = px[0], colour[1] = px[1], colour[2] = px[2];
         alpha = px[3];
-        return true;
+        return !layer.tangentSpace || objectSpaceColour(mp, scene, layer.green, colour);
     }
     case TLT_GRAD: {
         double value = 0.0, start = 0.0, end = 1.0;
