@@ -246,3 +246,102 @@ TEST_F(TangentSpaceBake, RefusesWhatItCannotDo) {
         EXPECT_FALSE(fs::exists(dir / "a.png"));
     }
 }
+
+namespace {
+
+// examples/plain_bent_mapped.json without its floor (so that every pixel
+// compared shows the map), its image and the rest of its layer given.
+std::string bentScene(const std::string &map, const std::string &layerExtra) {
+    return R"({
+  "camera": { "position": [-0.35, 4.91, -2.44], "rotation": [0, 55, 0], "fov": 38,
+              "width": 640, "height": 360 },
+  "ambient": { "color": [1, 1, 1], "intensity": 0.08 },
+  "lights": [ { "name": "Key", "type": "distant", "rotation": [35, 30, 0] } ],
+  "images": [ { "name": "map", "file": ")" +
+           map + R"(" } ],
+  "objects": [ { "name": "Tube", "mesh": "cylinder.obj",
+                 "deformed": { "deformer": "bend", "angle": 90 } } ],
+  "surfaces": [ { "name": "Default", "object": "Tube", "smoothingAngle": 89.5,
+      "shaders": [ { "server": "Ondle_NormalMap", "mode": "Do normal mapping", "percentage": 100,
+          "layers": [ { "type": "image", "image": "map")" +
+           layerExtra + R"( } ] } ] } ]
+})";
+}
+
+} // namespace
+
+// The bent plain tube rendered with the fluted tube's map converted into
+// tangent space shades as with the object-space map: the image layer turns
+// the map back through the rest frames, and the plug-in carries it to the
+// bent pose as it carries an object-space map. Saved and loaded again, the
+// layer still reads tangent space.
+TEST_F(TangentSpaceBake, ARenderWithTheConvertedMapMatchesTheObjectSpaceMap) {
+    writeText(dir / "fluted.json", R"({
+  "objects": [ { "name": "Fluted", "mesh": "cylinder_fluted.obj" } ],
+  "surfaces": [ { "name": "Default", "object": "Fluted", "smoothingAngle": 89.5, )" +
+                                       std::string(kCreate) + R"( } ]
+})");
+    for (const std::string depth : {"float", "16"}) {
+        SCOPED_TRACE(depth);
+        const std::string ext = depth == "float" ? ".exr" : ".png";
+        CommandResult r = runRender({"-q", "bake", dir / "fluted.json", "--object", "Fluted",
+                                     "--size", "512", "--depth", depth, "-o", dir / ("object" + ext)},
+                                    dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        r = runRender({"-q", "convert", dir / ("object" + ext), "--mesh", dir / "cylinder.obj",
+                       "--to", "tangent", "-o", dir / ("tangent" + ext)},
+                      dir, false);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        writeText(dir / "object.json", bentScene("object" + ext, R"(, "projection": "uv")"));
+        writeText(dir / "tangent.json", bentScene("tangent" + ext, R"(, "projection": "uv", "space": "tangent")"));
+        r = runRender({"-q", "render", dir / "object.json", "--pass", "normal", "-o",
+                       dir / "object_render.exr"},
+                      dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        r = runRender({"-q", "--save", dir / "saved.json", "render", dir / "tangent.json", "--pass",
+                       "normal", "-o", dir / "tangent_render.exr"},
+                      dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const Picture a = readPicture(dir / "object_render.exr");
+        const Picture b = readPicture(dir / "tangent_render.exr");
+        ASSERT_EQ(a.width, 640);
+        ASSERT_EQ(b.width, 640);
+        std::vector<double> angles;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                if (a.at(x, y)[3] > 0)
+                    angles.push_back(
+                        angleBetween(decodeColour(a.at(x, y)), decodeColour(b.at(x, y))));
+        const Figures f = figures(angles);
+        std::printf("bent tube, %s maps: tangent-space against object-space map, %zu pixels: "
+                    "mean %.4f, 99th percentile %.4f, worst %.4f degrees\n",
+                    depth.c_str(), f.count, f.mean, f.p99, f.worst);
+        EXPECT_GT(f.count, 20000u);
+        EXPECT_LT(f.mean, 0.1);
+
+        r = runRender({"-q", "render", dir / "saved.json", "--pass", "normal", "-o",
+                       dir / "saved_render.exr"},
+                      dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(readPicture(dir / "saved_render.exr").pixels, b.pixels);
+    }
+}
+
+TEST_F(TangentSpaceBake, TheSceneFormatRefusesATangentSpaceLayerItCannotRead) {
+    const struct {
+        const char *layer;
+        const char *says;
+    } cases[] = {
+        {R"(, "space": "world")", "must be \"object\" or \"tangent\""},
+        {R"(, "projection": "planar", "space": "tangent")", "needs \"projection\": \"uv\""},
+        {R"(, "space": "tangent", "green": "+z")", "must be \"+y\" or \"-y\""},
+        {R"(, "green": "-y")", "belongs to a tangent-space map"},
+    };
+    writeText(dir / "map.png", "");
+    for (const auto &c : cases) {
+        writeText(dir / "scene.json", bentScene("map.png", c.layer));
+        const CommandResult r = runRender({"-q", "render", dir / "scene.json", "-o", dir / "a.png"}, dir);
+        EXPECT_NE(r.exitCode, 0) << c.layer;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
