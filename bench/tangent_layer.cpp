@@ -32,13 +32,10 @@ struct Fixture {
 
     Fixture() {
         Object &grid = scene.addObject("Grid");
-        grid.mesh() = makeGrid(kCells, kCells, 1.0, "Default");
+        grid.mesh() = makeGrid(kCells, kCells, 1.0, "Default"); // with UVs across it
         Mesh &mesh = grid.mesh();
         for (Vec3f &p : mesh.basePositions)
             p[2] = 0.2f * std::sin(p[0] * 0.3f) * std::cos(p[1] * 0.2f); // not flat
-        for (Polygon &poly : mesh.polygons)
-            for (int v : poly.vertices)
-                poly.uvs.push_back({mesh.basePositions[v][0] / kCells, mesh.basePositions[v][1] / kCells});
         scene.addSurface("Default", "Grid").smoothingAngle = 1.5;
         grid.restTangentFrames = restTangentFrames(scene, grid);
 
@@ -115,6 +112,19 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     Fixture fixture;
     gFixture = &fixture;
+    {
+        // The tangent-space layer must really turn its normal: else the two
+        // would measure the same work.
+        const double base[3] = {0, 0, 0};
+        double a[3], b[3];
+        evaluateTexture(*fixture.objectMap, &fixture.spots[0], base, a, &fixture.scene);
+        const double coverage =
+            evaluateTexture(*fixture.tangentMap, &fixture.spots[0], base, b, &fixture.scene);
+        if (!(coverage > 0.0) || (a[0] == b[0] && a[1] == b[1] && a[2] == b[2])) {
+            std::fprintf(stderr, "the tangent-space layer gave no converted normal\n");
+            return 1;
+        }
+    }
     const int threadCounts[] = {1, 16};
     for (int threads : threadCounts)
         for (bool tangent : {false, true}) {

@@ -313,7 +313,7 @@ CornerShare shareAt(const TangentBasisMesh &mesh, const Triangle &t, int i) {
 void tangentsOfGroups(const TangentBasisMesh &mesh, const std::vector<Triangle> &triangles,
                       const std::vector<Group> &groups, std::vector<CornerTangent> &out,
                       std::vector<char> &written) {
-    const double threshold = std::cos(M_PI);
+    const double threshold = -1.0; // the cosine of the standard's 180 degrees
     std::vector<CornerShare> shares;
     std::vector<int> members;
     std::map<std::vector<int>, Vec3> made;
@@ -335,6 +335,8 @@ void tangentsOfGroups(const TangentBasisMesh &mesh, const std::vector<Triangle> 
                 if (similar)
                     members.push_back(static_cast<int>(m));
             }
+            // Nearly always every triangle of the group: the map then holds
+            // one list, found again at once.
             auto found = made.find(members);
             if (found == made.end()) {
                 Vec3 sum{0, 0, 0};

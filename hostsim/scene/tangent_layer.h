@@ -12,12 +12,12 @@
 
 namespace hostsim {
 
-// Turns the colour of a tangent-space map looked up at the spot into the
-// colour of the same normal in object space, (n + 1) / 2. False (and the
-// colour as it was) where the spot has no frame: no object or polygon, a
-// polygon without UVs, no frames made for the object's mesh, or a frame
+// Turns the colour of a tangent-space map looked up at a spot on the
+// object into the colour of the same normal in object space, (n + 1) / 2.
+// False (and the colour as it was) where the spot has no frame: no polygon,
+// a polygon without UVs, no frames made for the object's mesh, or a frame
 // that turns the normal into nothing.
-bool objectSpaceColour(const LWMicropol &mp, const Scene *scene, GreenAxis green,
+bool objectSpaceColour(const LWMicropol &mp, const Object &object, GreenAxis green,
                        double colour[3]);
 
 } // namespace hostsim
