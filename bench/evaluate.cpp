@@ -37,13 +37,13 @@
 #include <vector>
 
 #include "bench/bench_args.h"
-#include "hostsim/host.h"
-#include "hostsim/module_loader.h"
+#include "hostsim/cli/module_loader.h"
+#include "hostsim/cli/shaders.h"
 #include "hostsim/render/spot_builder.h"
 #include "hostsim/scene/mesh_builders.h"
-#include "hostsim/scene/panels.h"
-#include "hostsim/scene/shaders.h"
 #include "hostsim/scene/texture_building.h"
+#include "hostsim/services/host.h"
+#include "hostsim/services/panels.h"
 #include "plugin/shade_lock_stats.h"
 
 namespace {

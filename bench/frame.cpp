@@ -33,13 +33,13 @@
 
 #include "bench/bench_args.h"
 #include "bench/run_times.h"
-#include "hostsim/host.h"
+#include "hostsim/base/thread_limit.h"
+#include "hostsim/cli/json_scene_build.h"
+#include "hostsim/cli/module_loader.h"
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
-#include "hostsim/io/json_scene_build.h"
-#include "hostsim/module_loader.h"
 #include "hostsim/render/renderer.h"
-#include "hostsim/render/thread_limit.h"
+#include "hostsim/services/host.h"
 #include "plugin/shade_lock_stats.h"
 
 using namespace hostsim;

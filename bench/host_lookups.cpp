@@ -17,10 +17,10 @@
 
 #include "bench/bench_args.h"
 #include "host/services.h"
-#include "hostsim/host.h"
 #include "hostsim/scene/mesh_builders.h"
 #include "hostsim/scene/param_world.h"
 #include "hostsim/services/frozen_mesh.h"
+#include "hostsim/services/host.h"
 
 using namespace hostsim;
 

@@ -18,9 +18,9 @@
 
 #include "bench/bench_args.h"
 #include "bench/run_times.h"
+#include "hostsim/base/parallel.h"
+#include "hostsim/base/thread_limit.h"
 #include "hostsim/io/image_writer.h"
-#include "hostsim/render/parallel.h"
-#include "hostsim/render/thread_limit.h"
 
 using namespace hostsim;
 

@@ -20,6 +20,7 @@
 
 #include "bench/bench_args.h"
 #include "bench/run_times.h"
+#include "hostsim/io/image_file.h"
 #include "hostsim/io/image_library.h"
 #include "hostsim/scene/image.h"
 

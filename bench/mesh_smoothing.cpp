@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "host/services.h"
-#include "hostsim/host.h"
 #include "hostsim/scene/deformers.h"
 #include "hostsim/scene/mesh_builders.h"
 #include "hostsim/services/frozen_mesh.h"
+#include "hostsim/services/host.h"
 #include "hostsim/services/mesh_info.h"
 #include "mesh/adjacency.h"
 #include "mesh/smoothed_normal.h"

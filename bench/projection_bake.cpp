@@ -24,16 +24,17 @@
 
 #include "bench/bench_args.h"
 #include "bench/run_times.h"
-#include "hostsim/host.h"
+#include "hostsim/cli/json_scene_build.h"
+#include "hostsim/cli/module_loader.h"
 #include "hostsim/io/json_scene.h"
-#include "hostsim/io/json_scene_build.h"
-#include "hostsim/module_loader.h"
 #include "hostsim/render/blank_image.h"
 #include "hostsim/render/camera.h"
 #include "hostsim/render/edge_padding.h"
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
+#include "hostsim/services/host.h"
 #include "tests/support/plain_bake_steps.h"
+#include "tests/support/uv_texels.h"
 
 using namespace hostsim;
 namespace fs = std::filesystem;

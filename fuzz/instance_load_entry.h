@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "hostsim/host.h"
 #include "hostsim/io/block_io.h"
 #include "hostsim/scene/texture_building.h"
+#include "hostsim/services/host.h"
 #include "plugin/shader_callbacks.h"
 #include "plugin/shader_instance.h"
 #include "tests/support/paramlib_state.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "hostsim/cli/commands.h"
+#include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/scene_save.h"
-#include "hostsim/host.h"
-#include "hostsim/module_loader.h"
+#include "hostsim/services/host.h"
 
 namespace {
 

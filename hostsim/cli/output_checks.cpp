@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hostsim/io/file_paths.h"
+#include "hostsim/base/file_paths.h"
 #include "hostsim/scene/param_world.h"
 #include "hostsim/scene/scene.h"
 

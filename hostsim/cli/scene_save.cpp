@@ -1,10 +1,10 @@
 // The --save option: the scene written back with every shader's saved data
-// (hostsim/io/scene_writer.h).
+// (hostsim/cli/scene_writer.h).
 #include "hostsim/cli/scene_save.h"
 
 #include <stdexcept>
 
-#include "hostsim/io/scene_writer.h"
+#include "hostsim/cli/scene_writer.h"
 
 namespace hostsim {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "hostsim/cli/json_scene_build.h"
 #include "hostsim/io/json_scene.h"
-#include "hostsim/io/json_scene_build.h"
 
 namespace hostsim {
 

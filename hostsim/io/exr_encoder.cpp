@@ -16,8 +16,8 @@
 #include <new>
 #include <thread>
 
-#include "hostsim/render/thread_limit.h"
-#include "hostsim/render/tsan_build.h"
+#include "hostsim/base/thread_limit.h"
+#include "hostsim/base/tsan_build.h"
 
 namespace hostsim {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/base/render_image.h"
 #include "hostsim/imageio/image_library_abi.h"
-#include "hostsim/render/renderer.h"
 
 namespace hostsim {
 

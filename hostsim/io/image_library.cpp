@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "hostsim/base/thread_limit.h"
+
 namespace hostsim {
 
 namespace {
@@ -117,6 +119,11 @@ void boundImageLibraryThreads(int threads) {
     if (s.table && threads > 0)
         s.table->boundThreads(threads);
 }
+
+// The bound of the process's ThreadLimit reaches the module from the floor
+// below, which cannot name it.
+[[maybe_unused]] const bool kBoundFollowsThreadLimit =
+    (onThreadLimitChange(&boundImageLibraryThreads), true);
 
 void ImageLibraryWords::take(void *user, const char *words) noexcept {
     // Called from the module's code: nothing may unwind into it.

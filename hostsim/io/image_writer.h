@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/base/render_image.h"
 #include "hostsim/io/png_encoder.h"
-#include "hostsim/render/renderer.h"
 
 namespace hostsim {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "host/services.h"
-#include "hostsim/io/file_paths.h"
+#include "hostsim/base/file_paths.h"
 #include "hostsim/io/input_file.h"
 #include "hostsim/io/json_unique_keys.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hostsim/render/parallel.h"
+#include "hostsim/base/parallel.h"
 
 namespace hostsim {
 

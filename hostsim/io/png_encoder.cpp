@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
+#include "hostsim/base/parallel.h"
 #include "hostsim/io/png_row_filters.h"
-#include "hostsim/render/parallel.h"
 
 namespace hostsim {
 

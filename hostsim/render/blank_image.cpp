@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "hostsim/render/parallel.h"
+#include "hostsim/base/parallel.h"
 
 namespace hostsim {
 

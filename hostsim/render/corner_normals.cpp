@@ -1,6 +1,6 @@
 #include "hostsim/render/corner_normals.h"
 
-#include "hostsim/render/parallel.h"
+#include "hostsim/base/parallel.h"
 #include "hostsim/render/spot_builder.h"
 
 namespace hostsim {

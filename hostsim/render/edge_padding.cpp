@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hostsim/render/parallel.h"
+#include "hostsim/base/parallel.h"
 
 namespace hostsim {
 

@@ -5,14 +5,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "hostsim/render/tsan_build.h"
+#include "hostsim/base/tsan_build.h"
 
 #ifdef HOSTSIM_TSAN
 #include <oneapi/tbb/task_arena.h>
 #endif
 
-#include "hostsim/render/parallel.h"
-#include "hostsim/render/thread_limit.h"
+#include "hostsim/base/parallel.h"
+#include "hostsim/base/thread_limit.h"
 #include "hostsim/scene/vec_math.h"
 
 namespace hostsim {

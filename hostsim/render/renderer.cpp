@@ -6,12 +6,12 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "hostsim/base/parallel.h"
+#include "hostsim/base/progress.h"
 #include "hostsim/render/blank_image.h"
 #include "hostsim/render/camera.h"
 #include "hostsim/render/edge_padding.h"
 #include "hostsim/render/lighting.h"
-#include "hostsim/render/parallel.h"
-#include "hostsim/render/progress.h"
 #include "hostsim/render/ray_scene.h"
 #include "hostsim/render/render_state.h"
 #include "hostsim/render/rest_tangent_frames.h"

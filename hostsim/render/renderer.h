@@ -13,6 +13,7 @@
 
 #include "host/shader_access.h"
 #include "host/texture_context.h"
+#include "hostsim/base/render_image.h"
 #include "hostsim/scene/scene.h"
 
 namespace hostsim {
@@ -25,26 +26,6 @@ enum class Pass {
 };
 
 std::optional<Pass> passByName(const std::string &name);
-
-// RGBA, rows from the top; alpha 1 where something was shaded.
-struct RenderImage {
-    int width = 0, height = 0;
-    std::vector<float> pixels;
-
-    RenderImage() = default;
-    RenderImage(int w, int h)
-        : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0.f) {}
-    float *at(int x, int y) {
-        return &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) +
-                        static_cast<size_t>(x)) *
-                       4];
-    }
-    const float *at(int x, int y) const {
-        return &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) +
-                        static_cast<size_t>(x)) *
-                       4];
-    }
-};
 
 // How the render reaches the surfaces' shaders; every member may be null.
 struct ShaderCalls {

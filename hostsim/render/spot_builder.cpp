@@ -6,8 +6,8 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "hostsim/base/parallel.h"
 #include "hostsim/render/corner_normals.h"
-#include "hostsim/render/parallel.h"
 #include "hostsim/scene/vec_math.h"
 
 namespace hostsim {

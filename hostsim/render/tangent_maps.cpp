@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "hostsim/base/parallel.h"
 #include "hostsim/render/edge_padding.h"
-#include "hostsim/render/parallel.h"
 #include "hostsim/render/uv_layout.h"
 
 namespace hostsim {

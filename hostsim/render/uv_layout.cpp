@@ -15,7 +15,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "hostsim/render/parallel.h"
+#include "hostsim/base/parallel.h"
 
 namespace hostsim {
 
@@ -227,16 +227,6 @@ UVTexel UVLayout::texel(std::size_t i) const {
     texel.triangle = tri.triangle;
     tri.covers(texel.x, texel.y, texel.b0, texel.b1, texel.b2);
     return texel;
-}
-
-std::vector<UVTexel> rasterizeUVLayout(const Mesh &mesh, int size) {
-    const UVLayout layout(mesh, size);
-    std::vector<UVTexel> texels(layout.size());
-    parallelChunks(texels.size(), 4096, 0, [&](size_t i0, size_t i1) {
-        for (size_t i = i0; i != i1; ++i)
-            texels[i] = layout.texel(i);
-    });
-    return texels;
 }
 
 } // namespace hostsim

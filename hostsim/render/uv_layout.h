@@ -81,10 +81,6 @@ private:
     std::size_t count_ = 0;
 };
 
-// The layout's texels as a list of their own (for tests and tools; a bake
-// reads the UVLayout).
-std::vector<UVTexel> rasterizeUVLayout(const Mesh &mesh, int size);
-
 } // namespace hostsim
 
 #endif

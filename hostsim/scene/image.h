@@ -45,28 +45,6 @@ struct Image : ParamRecord {
     std::array<float, 4> sample(double u, double v, ImageWrap wrapU, ImageWrap wrapV) const;
 };
 
-// Who decodes an image file. The host's own PNG reader
-// (hostsim/io/png_decoder.h) takes the PNGs it reads exactly as the image
-// module does, so that a render of PNG textures never loads the module;
-// every other file, and any PNG it finds damaged, goes to the module, whose
-// verdict then stands. LibraryOnly sends every file to the module, to
-// compare the two.
-enum class ImageReaders { HostFirst, LibraryOnly };
-
-// Reads a file into an image named after the file's base name without
-// extension, with the host's PNG reader or with OpenImageIO (through the
-// image module, hostsim/io/image_library.h). Only a regular file is read,
-// and only when its samples fit in `maxBytes` (checked from the file's
-// header before any decoding). False (and the image untouched) when it
-// cannot be read; `why` then says why, in words that follow the file's
-// name, and `tooLarge` is set when it is only for `maxBytes`. Throws
-// ImageLibraryError when the file needs the module and the module cannot be
-// loaded, which is no fault of the file.
-bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxBytes,
-                   std::string *why = nullptr, bool *tooLarge = nullptr,
-                   ImageReaders readers = ImageReaders::HostFirst);
-bool readImageFile(const std::string &filename, Image &image);
-
 // The one form in which the host holds and saves an image's file: absolute
 // and without "." or ".." steps, so that a saved scene finds it from any
 // folder and one file is one image however it was named. A relative name is

@@ -6,9 +6,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "hostsim/host.h"
-#include "hostsim/scene/memory_size.h"
-
 namespace hostsim {
 
 namespace {
@@ -42,16 +39,6 @@ int VParam::effectiveState() const {
 
 std::shared_ptr<ParamWorld> makeParamWorld() {
     return std::make_shared<ParamWorld>();
-}
-
-Scene *currentScene() {
-    Host *host = Host::current();
-    return host ? &host->scene() : nullptr;
-}
-
-ParamWorld *currentParamWorld() {
-    Scene *scene = currentScene();
-    return scene ? scene->params.get() : nullptr;
 }
 
 namespace {
@@ -533,10 +520,9 @@ void ParamWorld::cleanupLayer(TextureLayer &layer) {
         context->funcs.paramCleanup(&layer.timeDesc, nb, data);
 }
 
-void ParamWorld::textureNewTime(Texture &texture, double time, int frame) {
+void ParamWorld::textureNewTime(Texture &texture, double time, int frame, Scene *scene) {
     texture.time = time;
     texture.frame = frame;
-    Scene *scene = currentScene();
     for (TextureLayer *l : texture.layers) {
         cleanupLayer(*l);
         if (l->type != TLT_GRAD || !texture.context)
@@ -603,21 +589,7 @@ Image *ParamWorld::imageByFilename(const std::string &filename) const {
     return nullptr;
 }
 
-Image *ParamWorld::loadImage(const std::string &name, std::string *why) {
-    const std::string filename = imageFilePath(name);
-    if (Image *known = imageByFilename(filename))
-        return known;
-    Image read;
-    const std::uint64_t left = imageBudget_ > imageBytes_ ? imageBudget_ - imageBytes_ : 0;
-    std::string reason;
-    bool tooLarge = false;
-    if (!readImageFile(filename, read, left, &reason, &tooLarge)) {
-        if (why)
-            *why = tooLarge ? reason + " (of a budget of " + formatBytes(imageBudget_) +
-                                  ", which --max-memory sets)"
-                            : reason;
-        return nullptr;
-    }
+Image *ParamWorld::addReadImage(Image &read, const std::string &filename) {
     imageBytes_ += read.sampleBytes();
     Image *img = addImage(read.name, filename);
     img->width = read.width;

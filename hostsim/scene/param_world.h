@@ -80,7 +80,8 @@ public:
     TextureLayer *addLayer(Texture &texture, int type, bool notify = true);
     void removeAllLayers(Texture &texture);
     void setTextureEnvGroup(Texture &texture, ChannelGroup *group);
-    void textureNewTime(Texture &texture, double time, int frame);
+    // `scene` (null for none) names the layers' items to their gradient inputs.
+    void textureNewTime(Texture &texture, double time, int frame, Scene *scene);
     void textureCleanup(Texture &texture);
     // Asks the owner parameter's event function for the bounding box of what
     // the texture covers and fits the layer's position and size to it.
@@ -89,9 +90,13 @@ public:
     // ---- images
     // Files are held by imageFilePath's rule, whatever form they are given in.
     Image *addImage(const std::string &name, const std::string &filename);
-    // Null when it cannot be read; `why` then says why, in words that
-    // follow the file's name. Loaded images share a memory budget.
-    Image *loadImage(const std::string &filename, std::string *why = nullptr);
+    // An image whose samples were read from `filename` (moved out of
+    // `read`), counted against the budget that loaded images share.
+    Image *addReadImage(Image &read, const std::string &filename);
+    // What the budget leaves for the next image's samples.
+    std::uint64_t imageRoom() const {
+        return imageBudget_ > imageBytes_ ? imageBudget_ - imageBytes_ : 0;
+    }
     void setImageBudget(std::uint64_t bytes) { imageBudget_ = bytes; }
     std::uint64_t imageBudget() const { return imageBudget_; }
     std::uint64_t imageBytes() const { return imageBytes_; }
@@ -144,17 +149,6 @@ private:
 };
 
 std::shared_ptr<ParamWorld> makeParamWorld();
-
-// The parameter records of the current host's scene, or null without a host.
-ParamWorld *currentParamWorld();
-// The live record of the right kind behind a handle in the current host's
-// scene, or null (as without a host).
-template <class T> T *currentRecord(const void *handle) {
-    ParamWorld *w = currentParamWorld();
-    return w ? w->find<T>(handle) : nullptr;
-}
-// The current host's scene, or null.
-Scene *currentScene();
 
 } // namespace hostsim
 

@@ -149,7 +149,7 @@ struct Camera : Item {
 
 // ---- Surfaces -----------------------------------------------------------
 
-struct ShaderSlot; // a plug-in shader instance on a surface (hostsim/scene/shaders.h)
+struct ShaderSlot; // a plug-in shader instance on a surface (hostsim/cli/shaders.h)
 
 // What the lighting reads of a surface, with the values of a surface that
 // sets none of them: a new surface, and a scene file's surface that leaves

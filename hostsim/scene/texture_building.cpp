@@ -16,10 +16,6 @@ Image *makeImage(Scene &scene, const std::string &name, int width, int height,
     return img;
 }
 
-Image *loadImageFile(Scene &scene, const std::string &filename, std::string *why) {
-    return scene.params->loadImage(filename, why);
-}
-
 VParam *findVParam(Scene &scene, LWVParmID id) {
     return scene.params->find<VParam>(id);
 }

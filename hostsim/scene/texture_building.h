@@ -35,10 +35,7 @@ namespace hostsim {
 // top. Null when the sizes do not match.
 Image *makeImage(Scene &scene, const std::string &name, int width, int height,
                  const std::vector<float> &rgba);
-// An image read from a file (any format OpenImageIO reads), named after the
-// file; the one already listed when the same file was loaded before. Null
-// when the file cannot be read.
-Image *loadImageFile(Scene &scene, const std::string &filename, std::string *why = nullptr);
+// (An image read from a file: loadImageFile, hostsim/io/image_file.h.)
 
 // ---- parameters
 

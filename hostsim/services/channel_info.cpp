@@ -1,6 +1,7 @@
 // The channel information ("Channel Info 2"): walks the channel-group tree.
 #include "host/services.h"
 #include "hostsim/scene/param_world.h"
+#include "hostsim/services/current_scene.h"
 #include "hostsim/services/handle_list.h"
 #include "hostsim/services/service_tables.h"
 

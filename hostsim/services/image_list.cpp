@@ -1,8 +1,10 @@
 // The image list ("LW Image List 3") over the scene's images.
 #include "host/services.h"
-#include "hostsim/scene/host_records.h"
+#include "hostsim/io/image_file.h"
 #include "hostsim/scene/param_world.h"
+#include "hostsim/services/current_scene.h"
 #include "hostsim/services/handle_list.h"
+#include "hostsim/services/host_records.h"
 #include "hostsim/services/service_guard.h"
 #include "hostsim/services/service_tables.h"
 
@@ -28,7 +30,7 @@ LWImageID ilNext(LWImageID id) noexcept {
 LWImageID ilLoad(const char *filename) noexcept {
     return guarded(nullptr, [&]() -> LWImageID {
         ParamWorld *w = currentParamWorld();
-        return w && filename ? reinterpret_cast<LWImageID>(w->loadImage(filename)) : nullptr;
+        return w && filename ? reinterpret_cast<LWImageID>(loadImage(*w, filename)) : nullptr;
     });
 }
 

@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "host/services.h"
-#include "hostsim/host.h"
 #include "hostsim/scene/vec_math.h"
+#include "hostsim/services/current_scene.h"
+#include "hostsim/services/host.h"
 #include "hostsim/services/service_tables.h"
 
 namespace hostsim {

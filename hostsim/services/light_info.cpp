@@ -3,7 +3,8 @@
 #include <limits>
 
 #include "host/services.h"
-#include "hostsim/host.h"
+#include "hostsim/services/current_scene.h"
+#include "hostsim/services/host.h"
 #include "hostsim/services/service_tables.h"
 
 namespace hostsim {

@@ -1,8 +1,8 @@
 // The object info: the rendered layer of an object as a mesh info, its sizes
 // and file name, and which lights it excludes.
 #include "host/services.h"
-#include "hostsim/host.h"
 #include "hostsim/services/frozen_mesh.h"
+#include "hostsim/services/host.h"
 #include "hostsim/services/mesh_info.h"
 #include "hostsim/services/service_tables.h"
 

@@ -2,6 +2,7 @@
 // of each layer.
 #include "host/services.h"
 #include "hostsim/scene/param_world.h"
+#include "hostsim/services/current_scene.h"
 #include "hostsim/services/mesh_info.h"
 #include "hostsim/services/service_guard.h"
 #include "hostsim/services/service_tables.h"

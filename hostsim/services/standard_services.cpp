@@ -1,6 +1,6 @@
 // Every service the stand-in host offers, by the names plug-ins ask for.
 // Each service family lives in a file of its own in this folder.
-#include "hostsim/host.h"
+#include "hostsim/services/host.h"
 #include "hostsim/services/service_tables.h"
 
 namespace hostsim {

@@ -8,6 +8,7 @@
 
 #include "host/services.h"
 #include "hostsim/scene/param_world.h"
+#include "hostsim/services/current_scene.h"
 #include "hostsim/services/service_guard.h"
 #include "hostsim/services/service_tables.h"
 

@@ -6,9 +6,10 @@
 #include <new>
 
 #include "host/services.h"
-#include "hostsim/scene/host_records.h"
 #include "hostsim/scene/param_world.h"
+#include "hostsim/services/current_scene.h"
 #include "hostsim/services/handle_list.h"
+#include "hostsim/services/host_records.h"
 #include "hostsim/services/service_guard.h"
 #include "hostsim/services/service_tables.h"
 
@@ -75,7 +76,7 @@ void txCopy(LWTextureID to, LWTextureID from) noexcept {
 void txNewTime(LWTextureID id, LWTime time, LWFrame frame) noexcept {
     guarded([&] {
         if (Texture *t = currentRecord<Texture>(id))
-            currentParamWorld()->textureNewTime(*t, time, frame);
+            currentParamWorld()->textureNewTime(*t, time, frame, currentScene());
     });
 }
 

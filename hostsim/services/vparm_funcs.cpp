@@ -3,8 +3,9 @@
 #include <new>
 
 #include "host/services.h"
-#include "hostsim/scene/host_records.h"
 #include "hostsim/scene/param_world.h"
+#include "hostsim/services/current_scene.h"
+#include "hostsim/services/host_records.h"
 #include "hostsim/services/service_guard.h"
 #include "hostsim/services/service_tables.h"
 

@@ -1,7 +1,7 @@
-// The panel service: keeps what a plug-in describes (hostsim/scene/panels.h)
+// The panel service: keeps what a plug-in describes (hostsim/services/panels.h)
 // and never draws anything; post and open answer as if the user pressed OK.
 #include "host/xpanel.h"
-#include "hostsim/scene/panels.h"
+#include "hostsim/services/panels.h"
 #include "hostsim/services/service_tables.h"
 
 namespace hostsim {

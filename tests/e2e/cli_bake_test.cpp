@@ -8,6 +8,7 @@
 #include "hostsim/render/camera.h"
 #include "hostsim/scene/mesh_builders.h"
 #include "tests/e2e/cli_support.h"
+#include "tests/support/uv_texels.h"
 
 using namespace clitest;
 

@@ -11,8 +11,8 @@
 
 #include "hostsim/io/obj_loader.h"
 #include "hostsim/render/rest_tangent_frames.h"
-#include "hostsim/render/uv_layout.h"
 #include "tests/e2e/projection_fixture.h"
+#include "tests/support/uv_texels.h"
 
 using namespace clitest;
 using hostsim::Vec3;

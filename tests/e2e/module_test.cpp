@@ -6,8 +6,8 @@
 #include <string>
 
 #include "host/host.h"
-#include "hostsim/host.h"
-#include "hostsim/module_loader.h"
+#include "hostsim/cli/module_loader.h"
+#include "hostsim/services/host.h"
 
 using hostsim::Host;
 using hostsim::LoadedModule;

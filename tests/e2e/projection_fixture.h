@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "hostsim/host.h"
+#include "hostsim/cli/json_scene_build.h"
+#include "hostsim/cli/module_loader.h"
 #include "hostsim/io/json_scene.h"
-#include "hostsim/io/json_scene_build.h"
-#include "hostsim/module_loader.h"
 #include "hostsim/render/projection_bake.h"
+#include "hostsim/services/host.h"
 #include "tests/e2e/cli_support.h"
 
 namespace clitest {

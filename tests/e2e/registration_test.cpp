@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/handler.h"
-#include "hostsim/host.h"
-#include "hostsim/module_loader.h"
+#include "hostsim/cli/module_loader.h"
+#include "hostsim/services/host.h"
 #include "tests/e2e/shader_fixture.h"
 #include "tests/support/fake_param_services.h"
 #include "tests/support/fake_scene_services.h"

@@ -13,12 +13,12 @@
 
 #include "host/handler.h"
 #include "host/services.h"
-#include "hostsim/host.h"
-#include "hostsim/module_loader.h"
+#include "hostsim/cli/module_loader.h"
+#include "hostsim/cli/shaders.h"
 #include "hostsim/render/spot_builder.h"
-#include "hostsim/scene/panels.h"
-#include "hostsim/scene/shaders.h"
 #include "hostsim/scene/texture_building.h"
+#include "hostsim/services/host.h"
+#include "hostsim/services/panels.h"
 
 namespace shadertest {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gradient/gradient_callbacks.h"
-#include "hostsim/host.h"
+#include "hostsim/services/host.h"
 #include "tests/support/fake_items.h"
 
 using namespace ondle;

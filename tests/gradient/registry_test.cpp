@@ -7,7 +7,7 @@
 
 #include "gradient/input_table.h"
 #include "gradient/registry.h"
-#include "hostsim/host.h"
+#include "hostsim/services/host.h"
 #include "tests/support/fake_param_services.h"
 #include "tests/support/paramlib_state.h"
 

@@ -3,7 +3,10 @@
 
 The rule is the "may include" column of the layout table in
 docs/architecture.md: that table is its only home, and this check reads it.
-A folder always includes its own files. On top of the table:
+A folder always includes its own files. Every folder that holds sources has
+a row of its own, or lies under a row whose cell is "anything" (tests/,
+bench/): a folder without a row is a fault, not a folder left unchecked. On
+top of the table:
 
 - the host interface's folders and the plug-in's (given by the build with
   --interface-folders and --plugin-folders) include, in angle brackets,
@@ -145,6 +148,11 @@ def top_folder(path):
     return path.split("/", 1)[0] + "/" if "/" in path else ""
 
 
+def host_folder(path):
+    """The stand-in host's folder of a file under hostsim/: "hostsim/io/"."""
+    return path.rsplit("/", 1)[0] + "/"
+
+
 def find_cycle(graph):
     """One chain of includes that comes back to its start, or None."""
     state, stack = {}, []
@@ -186,10 +194,16 @@ def main():
     interface = [f.rstrip("/") + "/" for f in args.interface_folders]
     plugin = [f.rstrip("/") + "/" for f in args.plugin_folders]
     layered = interface + plugin  # lowest first
-    faults, graph, folder_edges = [], {}, {}
+    faults, graph, folder_edges, host_edges = [], {}, {}, {}
 
+    unruled = set()
     for path in source_files(root):
         rule = next((r for r in rules if path.startswith(r.folder)), None)
+        folder = path.rsplit("/", 1)[0] + "/" if "/" in path else "./"
+        if not (rule and (rule.folder == folder or rule.anything)) and folder not in unruled:
+            unruled.add(folder)
+            faults.append(f"{folder}: holds sources but has no row in the layout table"
+                          + (f" (the row of {rule.folder} covers no folder below it)" if rule else ""))
         in_plugin = top_folder(path) in layered
         graph[path] = []
         for kind, header, resolved in includes_of(root, path):
@@ -212,6 +226,10 @@ def main():
             graph[path].append(resolved)
             if rule and not rule.permits(resolved):
                 faults.append(f"{where}: {rule.folder} may not include {top_folder(resolved)}")
+            if path.startswith("hostsim/") and resolved.startswith("hostsim/"):
+                here, there = host_folder(path), host_folder(resolved)
+                if here != there:
+                    host_edges.setdefault(here, set()).add(there)
             if in_plugin and top_folder(resolved) in layered and top_folder(path) != top_folder(resolved):
                 edge = (top_folder(path), top_folder(resolved))
                 folder_edges.setdefault(edge, set()).add(resolved)
@@ -252,6 +270,9 @@ def main():
             upward += 1
             print(f"  {src} -> {dst}  UPWARD: {names}")
             faults.append(f"{src} reaches up into {dst}: {names}")
+    print("include graph of the stand-in host's folders:")
+    for src in sorted(host_edges):
+        print(f"  {src} -> {', '.join(sorted(host_edges[src]))}")
     print(f"{len(graph)} files read, {sum(len(v) for v in graph.values())} includes; "
           f"{upward} upward arrow{'s' if upward != 1 else ''} outside the named seams; "
           f"{'no cycle' if not cycle else 'a cycle'}")

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/services.h"
-#include "hostsim/host.h"
 #include "hostsim/scene/deformers.h"
 #include "hostsim/scene/mesh_builders.h"
+#include "hostsim/services/host.h"
 #include "mesh/adjacency.h"
 #include "mesh/smoothed_normal.h"
 #include "plugin/module_state.h"

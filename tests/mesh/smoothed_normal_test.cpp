@@ -9,8 +9,8 @@
 #include <map>
 
 #include "host/services.h"
-#include "hostsim/host.h"
 #include "hostsim/scene/mesh_builders.h"
+#include "hostsim/services/host.h"
 #include "mesh/adjacency.h"
 #include "tests/support/fake_mesh.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/services.h"
-#include "hostsim/host.h"
+#include "hostsim/services/host.h"
 #include "paramlib/host_services.h"
 #include "tests/support/paramlib_state.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/services.h"
-#include "hostsim/host.h"
+#include "hostsim/services/host.h"
 #include "paramlib/textured_param.h"
 #include "tests/support/call_count.h"
 #include "tests/support/fake_handle.h"

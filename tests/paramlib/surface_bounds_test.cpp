@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "hostsim/host.h"
+#include "hostsim/services/host.h"
 #include "paramlib/textured_param.h"
 #include "tests/support/fake_param_services.h"
 #include "tests/support/fake_scene_services.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "gradient/registry.h"
-#include "hostsim/host.h"
 #include "hostsim/scene/param_world.h"
 #include "hostsim/scene/texture_building.h"
+#include "hostsim/services/host.h"
 #include "paramlib/textured_param.h"
 #include "tests/support/paramlib_state.h"
 

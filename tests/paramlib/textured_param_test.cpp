@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gradient/registry.h"
-#include "hostsim/host.h"
+#include "hostsim/services/host.h"
 #include "paramlib/textured_param.h"
 #include "tests/support/fake_param_services.h"
 #include "tests/support/fake_scene_services.h"

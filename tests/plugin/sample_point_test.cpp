@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "hostsim/host.h"
 #include "hostsim/scene/vparam.h"
+#include "hostsim/services/host.h"
 #include "plugin/sample_point.h"
 #include "tests/support/fake_param_services.h"
 #include "tests/support/fake_scene_services.h"

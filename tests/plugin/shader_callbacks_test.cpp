@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/host.h"
 #include "hostsim/render/spot_builder.h"
 #include "hostsim/scene/texture_building.h"
+#include "hostsim/services/host.h"
 #include "hostsim/services/service_tables.h"
 #include "mesh/adjacency.h"
 #include "plugin/module.h"

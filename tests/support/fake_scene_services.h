@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/services.h"
-#include "hostsim/host.h"
+#include "hostsim/services/host.h"
 #include "tests/support/fake_handle.h"
 #include "tests/support/fake_mesh.h"
 

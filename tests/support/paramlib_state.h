@@ -7,7 +7,7 @@
 #define ONDLE_TESTS_SUPPORT_PARAMLIB_STATE_H
 
 #include "gradient/registry.h"
-#include "hostsim/host.h"
+#include "hostsim/services/host.h"
 #include "paramlib/host_services.h"
 
 inline void resetParamLibState(GlobalFunc *global = hostsim::Host::global()) {
