@@ -10,8 +10,10 @@
 #include "host/handler.h"
 #include "hostsim/base/memory_size.h"
 #include "hostsim/base/progress.h"
+#include "hostsim/base/sample_counts.h"
 #include "hostsim/base/thread_limit.h"
 #include "hostsim/cli/json_scene_build.h"
+#include "hostsim/cli/map_kinds.h"
 #include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/output_checks.h"
 #include "hostsim/cli/scene_save.h"
@@ -205,12 +207,18 @@ void noteRange(const CommonOptions &common, const GradientInput *input, const In
                  range.minimum, range.maximum, range.spots);
 }
 
+// How a PNG of the pass is stored and tagged: --colour is checked by the
+// command line; the lit colour pass alone is colour.
+PngColour pngColourOf(const CommonOptions &common, bool colourPass) {
+    return pngColourFor(common.colour, colourPass).value_or(PngColour::Untagged);
+}
+
 // One image written now, whole or not at all (a frame of a range).
 void write(const std::string &path, const RenderImage &image, const std::string &depth,
-           const CommonOptions &common) {
+           const CommonOptions &common, PngColour colour) {
     const auto d = depthFrom(depth);
     try {
-        writeImage(path, image, d, pngFrom(common));
+        writeImage(path, image, d, pngFrom(common), colour);
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -218,10 +226,10 @@ void write(const std::string &path, const RenderImage &image, const std::string 
 
 // The image file's bytes, to be written with the command's other outputs.
 void addImage(std::vector<FileContent> &files, const std::string &path, const RenderImage &image,
-              const std::string &depth, const CommonOptions &common) {
+              const std::string &depth, const CommonOptions &common, PngColour colour) {
     const auto d = depthFrom(depth);
     try {
-        files.push_back({path, encodeImage(path, image, d, pngFrom(common))});
+        files.push_back({path, encodeImage(path, image, d, pngFrom(common), colour)});
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     } catch (const std::bad_alloc &) {
@@ -302,13 +310,13 @@ struct FrameOutputs {
     std::unique_ptr<ContactSheet> sheet;
 };
 
-FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
+FrameOutputs frameOutputs(const RenderOptions &options, double fps, PngColour colour) {
     FrameOutputs outputs;
     try {
         if (!options.preview.empty())
-            outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps);
+            outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps, colour);
         if (!options.sheet.empty())
-            outputs.sheet = std::make_unique<ContactSheet>(options.sheet);
+            outputs.sheet = std::make_unique<ContactSheet>(options.sheet, colour);
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitBadInput, e.what()};
     } catch (const ImageLibraryError &e) {
@@ -324,7 +332,8 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
                   RenderSettings settings, const FrameRange &range) {
     const std::vector<int> frames = range.frames();
-    FrameOutputs outputs = frameOutputs(options, session.built().fps);
+    const PngColour colour = pngColourOf(common, settings.pass == Pass::Color);
+    FrameOutputs outputs = frameOutputs(options, session.built().fps, colour);
     const Camera &camera = *session.scene().cameras.front();
     // One line per frame is the progress over the range; a bar per frame
     // would overwrite it.
@@ -341,7 +350,7 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
             seen.spots += range.spots;
         }
         const std::string file = frameFileName(options.output, frames[i]);
-        write(file, image, options.depth, common);
+        write(file, image, options.depth, common, colour);
         try {
             if (outputs.preview)
                 outputs.preview->add(image);
@@ -421,6 +430,9 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         prepareInput(session, settings, options.input, input);
         settings.width = options.width.value_or(session.parsed().camera.width);
         settings.height = options.height.value_or(session.parsed().camera.height);
+        const int sceneSamples = session.parsed().camera.samples;
+        settings.samples =
+            options.samples.value_or(sceneSamples > 0 ? sceneSamples : kDefaultRenderSamples);
         if (session.scene().cameras.empty())
             throw CommandError{kExitBadInput, options.scene + ": the scene has no camera"};
         checkImageSize("render", settings.width, settings.height);
@@ -437,7 +449,8 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         });
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
-        addImage(files, options.output, image, options.depth, common);
+        addImage(files, options.output, image, options.depth, common,
+                 pngColourOf(common, settings.pass == Pass::Color));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;
@@ -540,7 +553,48 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
                     100.0 * report.missed / static_cast<double>(report.texels), low.name.c_str(),
                     options.cage.empty() ? "a larger --distance may reach them"
                                          : "a cage further out may reach them");
+    if (report.partlyMissed)
+        std::printf("; %ld more missed with some of their %d rays (grey in --misses)",
+                    report.partlyMissed, settings.samples);
     std::printf("\n");
+    return image;
+}
+
+// The map kind that --map names, checked before any work.
+std::optional<MapKind> mapKindFrom(const BakeOptions &options) {
+    if (options.map.empty())
+        return std::nullopt;
+    if (options.pass != "surface" || !options.input.empty())
+        throw CommandError{kExitBadInput, "--map chooses the pass and the inputs itself: give "
+                                          "--map or --pass and --input"};
+    if (!options.from.empty())
+        throw CommandError{kExitBadInput, "--map measures the object itself: --from belongs to "
+                                          "normal maps"};
+    try {
+        return mapKindByName(options.map);
+    } catch (const MapKindError &e) {
+        throw CommandError{kExitBadInput, e.what()};
+    }
+}
+
+RenderImage bakeMap(Session &session, const CommonOptions &common, const BakeOptions &options,
+                    Object &object, MapKind kind, const RenderSettings &settings) {
+    std::vector<MapChannelReport> channels;
+    RenderImage image;
+    try {
+        image = bakeMapKind(session.scene(), session.built(), object, kind, options.size, settings,
+                            &channels);
+    } catch (const MapKindError &e) {
+        throw CommandError{kExitBadInput, e.what()};
+    }
+    if (!common.quiet)
+        for (size_t c = 0; c < channels.size(); ++c)
+            std::fprintf(stderr,
+                         "map %s%s: \"%s\" %g .. %g shown as 0 .. 1; values seen %g .. %g\n",
+                         options.map.c_str(),
+                         channels.size() > 1 ? std::string(" ").append(1, "RGB"[c]).c_str() : "",
+                         channels[c].input.c_str(), channels[c].black, channels[c].white,
+                         channels[c].seen.minimum, channels[c].seen.maximum);
     return image;
 }
 
@@ -550,14 +604,18 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
     return guarded([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         settings.padding = options.padding;
+        settings.samples = options.samples;
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
+        const std::optional<MapKind> map = mapKindFrom(options);
         const bool tangent = options.space == "tangent";
         const GreenAxis green = greenFrom(options.green, tangent, "--space tangent");
         if (tangent && settings.pass != Pass::Surface)
             throw CommandError{kExitBadInput, "--space tangent re-encodes the object-space normals "
                                               "that \"Create normal map\" leaves in the surface "
                                               "pass"};
+        if (tangent && map)
+            throw CommandError{kExitBadInput, "--space tangent belongs to normal maps, not --map"};
         checkImageSize("bake", options.size, options.size);
         std::vector<std::string> outputs =
             checkedOutputs(common, options.scene, {options.output, options.misses});
@@ -578,15 +636,19 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         InputRange range;
         ProjectionReport projection;
         const RenderImage image = rendered("bake", options.size, options.size, [&] {
+            if (map)
+                return bakeMap(session, common, options, *object, *map, settings);
             return options.from.empty()
                        ? bakeObject(session.scene(), *object, options.size, settings, &range)
                        : bakeFrom(session, options, *object, settings, range, projection);
         });
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
-        addImage(files, options.output, image, options.depth, common);
+        // A map is data, whatever pass it holds.
+        addImage(files, options.output, image, options.depth, common, pngColourOf(common, false));
         if (!options.misses.empty())
-            addImage(files, options.misses, projection.missMask(), "", common);
+            addImage(files, options.misses, projection.missMask(), "", common,
+                     pngColourOf(common, false));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;
@@ -659,6 +721,10 @@ int runConvert(const CommonOptions &common, const ConvertOptions &options) {
         }
         if (!object.mesh().hasUVs())
             throw CommandError{kExitBadInput, options.mesh + ": the mesh has no UVs"};
+        // The corner normals as a scene with the same keys would make them.
+        object.normals.weighting =
+            normalWeightingByName(options.normals).value_or(NormalWeighting::Unweighted);
+        object.normals.fileNormals = !options.ignoreFileNormals;
         // Every surface tag of the mesh smooths by the one angle.
         std::set<std::string> tags;
         for (const Polygon &poly : object.mesh().polygons)
@@ -695,7 +761,7 @@ int runConvert(const CommonOptions &common, const ConvertOptions &options) {
             resolveDepth(options.output, std::nullopt) == SampleDepth::Uint8)
             depth = "16";
         std::vector<FileContent> files;
-        addImage(files, options.output, image, depth, common);
+        addImage(files, options.output, image, depth, common, pngColourOf(common, false));
         writeOutputs(files);
         return 0;
     });

@@ -19,9 +19,10 @@ struct CommonOptions {
     std::string modulePath;
     int threads = 0;
     bool quiet = false;
-    std::string png = "fast"; // PNG compression: fast or smallest
-    std::string savePath;     // empty: do not save the scene
-    bool strict = false;      // damaged saved data fails the command instead of a warning
+    std::string png = "fast";    // PNG compression: fast or smallest
+    std::string colour = "srgb"; // PNG colour: srgb, or linear for the untagged files of old
+    std::string savePath;        // empty: do not save the scene
+    bool strict = false;         // damaged saved data fails the command instead of a warning
     // What the scene's images may take in memory together.
     std::uint64_t maxImageMemory = kDefaultImageBudget;
 };
@@ -33,9 +34,10 @@ struct RenderOptions {
     std::string input;
     std::optional<int> width, height;
     std::string depth;
-    std::string frames;  // "A-B[:STEP]": render these frames, output a '#' pattern
-    std::string preview; // with frames: an animated GIF of them
-    std::string sheet;   // with frames: a contact sheet of them
+    std::string frames;         // "A-B[:STEP]": render these frames, output a '#' pattern
+    std::string preview;        // with frames: an animated GIF of them
+    std::string sheet;          // with frames: a contact sheet of them
+    std::optional<int> samples; // per pixel; none: the scene's, else the default
 };
 
 struct BakeOptions {
@@ -47,11 +49,13 @@ struct BakeOptions {
     std::string input;
     std::string depth;
     int padding = 4;
+    int samples = 1; // per texel (kDefaultBakeSamples)
     // Projection from a detailed object: empty `from` bakes the object itself.
     std::string from;
     std::optional<double> distance;
     std::string cage;   // an OBJ of the object's topology
     std::string misses; // where to write the mask of the texels that missed
+    std::string map;    // a map kind by name (hostsim/cli/map_kinds.h), in place of pass and input
     std::string space = "object"; // the map's normals in "object" or "tangent" space
     std::string green;            // a tangent-space map's green axis: "+y" (default) or "-y"
 };
@@ -64,6 +68,8 @@ struct ConvertOptions {
     std::string to;           // "tangent" or "object"
     std::string green;        // the tangent-space side's green axis: "+y" (default) or "-y"
     double smoothing = 89.5;  // degrees: the corner normals' smoothing angle
+    std::string normals = "unweighted"; // computed normals: "unweighted" or "angle"
+    bool ignoreFileNormals = false;     // compute every normal, the OBJ's `vn` too
     int padding = 4;
     std::string output;
     std::string depth;

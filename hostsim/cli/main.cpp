@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "hostsim/base/sample_counts.h"
 #include "hostsim/cli/commands.h"
 #include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/scene_save.h"
@@ -43,6 +44,12 @@ int main(int argc, char **argv) {
                    "PNG compression: fast, or smallest for the smallest file (same pixels)")
         ->capture_default_str()
         ->check(CLI::IsMember({"fast", "smallest"}));
+    app.add_option("--colour", common.colour,
+                   "PNG colour: srgb stores the lit colour pass through the sRGB curve and tags "
+                   "it so, maps and data passes linear and tagged as data; linear writes every "
+                   "PNG untagged and linear, as before")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"srgb", "linear"}));
     app.add_flag("--quiet,-q", common.quiet, "no progress bar and no notes on standard error");
     app.add_option("--max-memory", common.maxImageMemory,
                    "memory the scene's images may take together (e.g. 512M, 8G)")
@@ -78,6 +85,12 @@ int main(int argc, char **argv) {
                           "with --frames: also an animated GIF of the frames");
     renderCmd->add_option("--sheet", render.sheet,
                           "with --frames: also a contact sheet of the frames (.png or .exr)");
+    renderCmd
+        ->add_option("--samples", render.samples,
+                     "samples per pixel, box-filtered (default: the scene's camera, else " +
+                         std::to_string(hostsim::kDefaultRenderSamples) +
+                         "); 1 shades each pixel's centre alone")
+        ->check(CLI::Range(1, hostsim::kMaxSamples));
     renderCmd->callback([&] { exitCode = hostsim::runRender(common, render); });
 
     hostsim::BakeOptions bake;
@@ -91,6 +104,8 @@ int main(int argc, char **argv) {
     bakeCmd->add_option("--pass", bake.pass, "surface (default), color, normal or input")
         ->capture_default_str();
     bakeCmd->add_option("--input", bake.input, "the gradient input of the input pass");
+    bakeCmd->add_option("--map", bake.map,
+                        "a common map by name, made of gradient inputs: ao, thickness or position");
     bakeCmd->add_option("--padding", bake.padding, "texels of padding around UV islands")
         ->capture_default_str()
         ->check(CLI::Range(0, 64));
@@ -109,6 +124,12 @@ int main(int argc, char **argv) {
     bakeCmd->add_option("--green", bake.green,
                         "with --space tangent: +y (OpenGL, default) or -y (DirectX)")
         ->check(CLI::IsMember({"+y", "-y"}));
+    bakeCmd
+        ->add_option("--samples", bake.samples,
+                     "samples per texel, spread over its area and averaged (a projection casts "
+                     "one ray each)")
+        ->capture_default_str()
+        ->check(CLI::Range(1, hostsim::kMaxSamples));
     bakeCmd->callback([&] { exitCode = hostsim::runBake(common, bake); });
 
     hostsim::ConvertOptions convert;
@@ -127,6 +148,12 @@ int main(int argc, char **argv) {
                            "degrees within which the mesh's normals smooth across edges")
         ->capture_default_str()
         ->check(CLI::Range(0.0, 180.0));
+    convertCmd->add_option("--normals", convert.normals,
+                           "how computed normals weigh the faces: unweighted or angle")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"unweighted", "angle"}));
+    convertCmd->add_flag("--ignore-file-normals", convert.ignoreFileNormals,
+                         "compute the normals where the OBJ gives its own (vn) too");
     convertCmd->add_option("--padding", convert.padding, "texels of padding around UV islands")
         ->capture_default_str()
         ->check(CLI::Range(0, 64));

@@ -43,6 +43,7 @@ std::shared_ptr<const TangentFrames> restTangentFrames(const Scene &scene, const
     Object rest;
     rest.name = object.name;
     rest.motion = object.motion;
+    rest.normals = object.normals;
     rest.layers.push_back(mesh);
     rest.layers[0].otherPositions.clear();
     return std::make_shared<const TangentFrames>(makeTangentFrames(mesh, cornerNormals(scene, rest)));
