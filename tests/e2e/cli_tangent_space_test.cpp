@@ -124,32 +124,42 @@ protected:
 
 } // namespace
 
-// The map a package decodes through the frames is the object-space bake.
+// The map a package decodes through the frames is the object-space bake,
+// also when each texel averages several samples first.
 TEST_F(TangentSpaceBake, FlutedTubeOntoPlainTubeDecodesToTheObjectSpaceBake) {
-    const Picture object = bake("object.exr", {});
-    const Picture tangent = bake("tangent.exr", {"--space", "tangent"});
-    const Picture directX = bake("directx.exr", {"--space", "tangent", "--green", "-y"});
-    ASSERT_EQ(object.width, kSize);
-    ASSERT_EQ(tangent.width, kSize);
-    ASSERT_EQ(directX.width, kSize);
     const TubeFrames tube(dir / "cylinder.obj", kSize);
-    std::vector<double> angles;
-    double greenGap = 0;
-    for (const hostsim::UVTexel &t : tube.texels) {
-        const float *o = object.at(t.x, t.y), *n = tangent.at(t.x, t.y), *d = directX.at(t.x, t.y);
-        ASSERT_GT(n[3], 0.0f);
-        angles.push_back(angleBetween(tube.decode(t, n), decodeColour(o)));
-        // DirectX's map is OpenGL's with green turned over.
-        greenGap = std::max({greenGap, std::fabs(double(d[0] - n[0])),
-                             std::fabs(double(d[1] - (1 - n[1]))), std::fabs(double(d[2] - n[2]))});
+    for (const std::string samples : {"1", "4"}) {
+        SCOPED_TRACE(samples + " samples");
+        const std::vector<std::string> s = {"--samples", samples};
+        const Picture object = bake("object.exr", s);
+        std::vector<std::string> more = s;
+        more.insert(more.end(), {"--space", "tangent"});
+        const Picture tangent = bake("tangent.exr", more);
+        more.insert(more.end(), {"--green", "-y"});
+        const Picture directX = bake("directx.exr", more);
+        ASSERT_EQ(object.width, kSize);
+        ASSERT_EQ(tangent.width, kSize);
+        ASSERT_EQ(directX.width, kSize);
+        std::vector<double> angles;
+        double greenGap = 0;
+        for (const hostsim::UVTexel &t : tube.texels) {
+            const float *o = object.at(t.x, t.y), *n = tangent.at(t.x, t.y),
+                        *d = directX.at(t.x, t.y);
+            ASSERT_GT(n[3], 0.0f);
+            angles.push_back(angleBetween(tube.decode(t, n), decodeColour(o)));
+            // DirectX's map is OpenGL's with green turned over.
+            greenGap =
+                std::max({greenGap, std::fabs(double(d[0] - n[0])),
+                          std::fabs(double(d[1] - (1 - n[1]))), std::fabs(double(d[2] - n[2]))});
+        }
+        const Figures f = figures(angles);
+        std::printf("tangent-space bake (%s samples) decoded against the object-space bake, %zu "
+                    "texels: mean %.5f, 99th percentile %.5f, worst %.5f degrees\n",
+                    samples.c_str(), f.count, f.mean, f.p99, f.worst);
+        EXPECT_GT(f.count, static_cast<size_t>(kSize * kSize * 9 / 10));
+        EXPECT_LT(f.worst, 0.1);
+        EXPECT_LT(greenGap, 1e-6);
     }
-    const Figures f = figures(angles);
-    std::printf("tangent-space bake decoded against the object-space bake, %zu texels: mean "
-                "%.5f, 99th percentile %.5f, worst %.5f degrees\n",
-                f.count, f.mean, f.p99, f.worst);
-    EXPECT_GT(f.count, static_cast<size_t>(kSize * kSize * 9 / 10));
-    EXPECT_LT(f.worst, 0.1);
-    EXPECT_LT(greenGap, 1e-6);
 }
 
 // The low tube's own normals are its frames' N: flat everywhere.
@@ -233,6 +243,9 @@ TEST_F(TangentSpaceBake, RefusesWhatItCannotDo) {
         {{"bake", dir / "bake.json", "--object", "Low", "--space", "tangent", "--pass", "normal",
           "-o", dir / "a.png"},
          "surface pass"},
+        {{"bake", dir / "bake.json", "--object", "Low", "--space", "tangent", "--map", "ao", "-o",
+          dir / "a.png"},
+         "belongs to normal maps"},
         {{"convert", dir / "missing.png", "--mesh", mesh, "--to", "tangent", "-o", dir / "a.png"},
          "missing.png"},
         {{"convert", dir / "bake.json", "--mesh", dir / "wide.obj", "--to", "tangent", "-o",
