@@ -25,6 +25,7 @@
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
 #include "hostsim/io/obj_loader.h"
+#include "hostsim/render/bake_padding.h"
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
 #include "hostsim/render/rest_tangent_frames.h"
@@ -72,6 +73,8 @@ public:
         if (sceneFile.empty())
             return;
         host_.scene().params->setImageBudget(common.maxImageMemory);
+        host_.scene().params->setTextureFilter(
+            textureFilterByName(common.textureFilter).value_or(kDefaultTextureFilter));
         try {
             parsed_ = parseSceneFile(sceneFile);
             refuseOverwriting(outputs, sceneInputs(parsed_));
@@ -207,18 +210,35 @@ void noteRange(const CommonOptions &common, const GradientInput *input, const In
                  range.minimum, range.maximum, range.spots);
 }
 
-// How a PNG of the pass is stored and tagged: --colour is checked by the
-// command line; the lit colour pass alone is colour.
-PngColour pngColourOf(const CommonOptions &common, bool colourPass) {
-    return pngColourFor(common.colour, colourPass).value_or(PngColour::Untagged);
+// How a pass is written: a PNG's colour stored and tagged by --colour
+// (checked by the command line), and an OpenEXR of the lit colour pass, the
+// one pass that is colour, multiplied by its alpha as OpenEXR keeps colour
+// (the others are data and keep their values: a normal stays unit).
+struct PassOutput {
+    PngColour png = PngColour::Untagged;
+    bool colour = false;
+};
+
+PassOutput outputOf(const CommonOptions &common, bool colourPass) {
+    return {pngColourFor(common.colour, colourPass).value_or(PngColour::Untagged), colourPass};
+}
+
+// The image as the file keeps it: premultiplied in an OpenEXR of colour.
+// Alpha is 0 or 1 but at antialiased edges, so only those pixels change.
+std::vector<unsigned char> encoded(const std::string &path, const RenderImage &image,
+                                   std::optional<SampleDepth> depth, const CommonOptions &common,
+                                   PassOutput output) {
+    if (output.colour && resolveDepth(path, depth) == SampleDepth::Float)
+        return encodeImage(path, premultipliedByAlpha(image), depth, pngFrom(common), output.png);
+    return encodeImage(path, image, depth, pngFrom(common), output.png);
 }
 
 // One image written now, whole or not at all (a frame of a range).
 void write(const std::string &path, const RenderImage &image, const std::string &depth,
-           const CommonOptions &common, PngColour colour) {
+           const CommonOptions &common, PassOutput output) {
     const auto d = depthFrom(depth);
     try {
-        writeImage(path, image, d, pngFrom(common), colour);
+        writeImageFile(path, encoded(path, image, d, common, output));
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -226,10 +246,10 @@ void write(const std::string &path, const RenderImage &image, const std::string 
 
 // The image file's bytes, to be written with the command's other outputs.
 void addImage(std::vector<FileContent> &files, const std::string &path, const RenderImage &image,
-              const std::string &depth, const CommonOptions &common, PngColour colour) {
+              const std::string &depth, const CommonOptions &common, PassOutput output) {
     const auto d = depthFrom(depth);
     try {
-        files.push_back({path, encodeImage(path, image, d, pngFrom(common), colour)});
+        files.push_back({path, encoded(path, image, d, common, output)});
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     } catch (const std::bad_alloc &) {
@@ -332,8 +352,8 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps, PngColour co
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
                   RenderSettings settings, const FrameRange &range) {
     const std::vector<int> frames = range.frames();
-    const PngColour colour = pngColourOf(common, settings.pass == Pass::Color);
-    FrameOutputs outputs = frameOutputs(options, session.built().fps, colour);
+    const PassOutput output = outputOf(common, settings.pass == Pass::Color);
+    FrameOutputs outputs = frameOutputs(options, session.built().fps, output.png);
     const Camera &camera = *session.scene().cameras.front();
     // One line per frame is the progress over the range; a bar per frame
     // would overwrite it.
@@ -350,7 +370,7 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
             seen.spots += range.spots;
         }
         const std::string file = frameFileName(options.output, frames[i]);
-        write(file, image, options.depth, common, colour);
+        write(file, image, options.depth, common, output);
         try {
             if (outputs.preview)
                 outputs.preview->add(image);
@@ -450,7 +470,7 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
         addImage(files, options.output, image, options.depth, common,
-                 pngColourOf(common, settings.pass == Pass::Color));
+                 outputOf(common, settings.pass == Pass::Color));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;
@@ -476,6 +496,19 @@ GreenAxis greenFrom(const std::string &green, bool tangent, const char *owner) {
     if (!green.empty() && !tangent)
         throw CommandError{kExitBadInput, std::string("--green belongs to ") + owner};
     return greenAxisByName(green).value_or(GreenAxis::Up);
+}
+
+// --padding: a number of rings or "all" (the command line checked the form).
+int paddingFrom(const std::string &text) {
+    if (text == "all")
+        return kPaddingAll;
+    try {
+        const int rings = std::stoi(text);
+        if (rings >= 0 && rings <= 64)
+            return rings;
+    } catch (const std::exception &) {
+    }
+    throw CommandError{kExitBadInput, "--padding takes 0 to 64 rings or \"all\""};
 }
 
 void checkProjectionOptions(const BakeOptions &options) {
@@ -603,7 +636,8 @@ RenderImage bakeMap(Session &session, const CommonOptions &common, const BakeOpt
 int runBake(const CommonOptions &common, const BakeOptions &options) {
     return guarded([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
-        settings.padding = options.padding;
+        settings.padding = paddingFrom(options.padding);
+        settings.paddingMode = paddingModeByName(options.paddingMode).value_or(PaddingMode::Adjacent);
         settings.samples = options.samples;
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
@@ -645,10 +679,10 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
         // A map is data, whatever pass it holds.
-        addImage(files, options.output, image, options.depth, common, pngColourOf(common, false));
+        addImage(files, options.output, image, options.depth, common, outputOf(common, false));
         if (!options.misses.empty())
             addImage(files, options.misses, projection.missMask(), "", common,
-                     pngColourOf(common, false));
+                     outputOf(common, false));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;
@@ -761,7 +795,7 @@ int runConvert(const CommonOptions &common, const ConvertOptions &options) {
             resolveDepth(options.output, std::nullopt) == SampleDepth::Uint8)
             depth = "16";
         std::vector<FileContent> files;
-        addImage(files, options.output, image, depth, common, pngColourOf(common, false));
+        addImage(files, options.output, image, depth, common, outputOf(common, false));
         writeOutputs(files);
         return 0;
     });

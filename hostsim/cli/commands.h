@@ -25,6 +25,8 @@ struct CommonOptions {
     bool strict = false;         // damaged saved data fails the command instead of a warning
     // What the scene's images may take in memory together.
     std::uint64_t maxImageMemory = kDefaultImageBudget;
+    // How textures read images: bilinear, trilinear or anisotropic.
+    std::string textureFilter = textureFilterName(kDefaultTextureFilter);
 };
 
 struct RenderOptions {
@@ -48,8 +50,9 @@ struct BakeOptions {
     std::string pass = "surface";
     std::string input;
     std::string depth;
-    int padding = 4;
-    int samples = 1; // per texel (kDefaultBakeSamples)
+    std::string padding = "all";          // rings of padding (0 to 64), or "all"
+    std::string paddingMode = "adjacent"; // edge or adjacent
+    int samples = 1;                      // per texel (kDefaultBakeSamples)
     // Projection from a detailed object: empty `from` bakes the object itself.
     std::string from;
     std::optional<double> distance;

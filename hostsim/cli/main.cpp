@@ -55,6 +55,11 @@ int main(int argc, char **argv) {
                    "memory the scene's images may take together (e.g. 512M, 8G)")
         ->transform(CLI::AsSizeValue(false))
         ->default_str("4G");
+    app.add_option("--texture-filter", common.textureFilter,
+                   "how textures read images: anisotropic, trilinear (mip-mapped, by the spot's "
+                   "footprint) or bilinear (full resolution, as before mip levels)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"bilinear", "trilinear", "anisotropic"}));
     app.add_flag("--strict", common.strict,
                  "fail when a shader's saved data is damaged or not read whole (default: warn)");
     if (hostsim::sceneSaveAvailable())
@@ -106,9 +111,18 @@ int main(int argc, char **argv) {
     bakeCmd->add_option("--input", bake.input, "the gradient input of the input pass");
     bakeCmd->add_option("--map", bake.map,
                         "a common map by name, made of gradient inputs: ao, thickness or position");
-    bakeCmd->add_option("--padding", bake.padding, "texels of padding around UV islands")
+    bakeCmd
+        ->add_option("--padding", bake.padding,
+                     "texels of padding around UV islands (0 to 64), or all: 4, then every "
+                     "other texel from the nearest island")
         ->capture_default_str()
-        ->check(CLI::Range(0, 64));
+        ->check(CLI::IsMember({"all"}) | CLI::Range(0, 64));
+    bakeCmd
+        ->add_option("--padding-mode", bake.paddingMode,
+                     "adjacent: beyond a UV seam the surface across it; edge: the island's own "
+                     "edge grown outwards")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"adjacent", "edge"}));
     bakeCmd->add_option("--depth", bake.depth, "8, 16 or float (default: by extension)");
     bakeCmd->add_option("--from", bake.from,
                         "a detailed object whose normals are projected into the map");

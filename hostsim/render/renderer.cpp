@@ -10,7 +10,7 @@
 #include "hostsim/base/progress.h"
 #include "hostsim/render/blank_image.h"
 #include "hostsim/render/camera.h"
-#include "hostsim/render/edge_padding.h"
+#include "hostsim/render/bake_padding.h"
 #include "hostsim/render/lighting.h"
 #include "hostsim/render/pixel_samples.h"
 #include "hostsim/render/ray_scene.h"
@@ -397,7 +397,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
                 settings.encode(t, image.at(t.x, t.y));
             }
         });
-    padIslands(image, settings.padding, settings.threads);
+    padBake(image, mesh, settings.padding, settings.paddingMode, settings.threads);
     if (range)
         *range = tracker.result();
     return image;

@@ -5,7 +5,9 @@
 
 #include "hostsim/scene/envelope.h"
 #include "hostsim/scene/image.h"
+#include "hostsim/scene/param_world.h"
 #include "hostsim/scene/tangent_layer.h"
+#include "hostsim/scene/texture_filter.h"
 
 namespace hostsim {
 
@@ -136,6 +138,32 @@ bool meshUV(const TextureLayer &layer, const LWMicropol &mp, const Scene *scene,
     return true;
 }
 
+// The layer's (u, v) at a spot, for the footprint of a filtered lookup.
+struct LayerAt {
+    const TextureLayer &layer;
+    const Scene *scene;
+};
+
+bool layerUV(const void *context, const LWMicropol &mp, double &u, double &v) {
+    const auto &at = *static_cast<const LayerAt *>(context);
+    return at.layer.projection == kProjectionUV ? meshUV(at.layer, mp, at.scene, u, v)
+                                                : planarUV(at.layer, mp, u, v);
+}
+
+// The layer's image at (u, v) of the spot, read with the scene's filter over
+// the spot's footprint (bilinearly without a scene or a footprint).
+std::array<float, 4> imageColor(const TextureLayer &layer, const LWMicropol &mp,
+                                const Scene *scene, double u, double v) {
+    const ImageWrap wrapU = wrapOf(layer.wrapW), wrapV = wrapOf(layer.wrapH);
+    const TextureFilter filter =
+        scene && scene->params ? scene->params->textureFilter() : TextureFilter::Bilinear;
+    UVFootprint footprint;
+    const LayerAt at{layer, scene};
+    if (filter == TextureFilter::Bilinear || !spotFootprint(mp, layerUV, &at, footprint))
+        return layer.image->sample(u, v, wrapU, wrapV);
+    return filteredSample(*layer.image, u, v, footprint, wrapU, wrapV, filter);
+}
+
 // The value that drives a gradient layer, with its default range. False
 // when the input cannot be had (a context input before newtime, or one
 // whose context is gone).
@@ -180,7 +208,7 @@ bool layerColor(const TextureLayer &layer, const LWMicropol &mp, const double be
                                                           : planarUV(layer, mp, u, v);
         if (!ok)
             return false;
-        const auto px = layer.image->sample(u, v, wrapOf(layer.wrapW), wrapOf(layer.wrapH));
+        const auto px = imageColor(layer, mp, scene, u, v);
         colour[0] = px[0], colour[1] = px[1], colour[2] = px[2];
         alpha = px[3];
         return !layer.tangentSpace ||
