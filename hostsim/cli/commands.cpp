@@ -22,14 +22,19 @@
 #include "hostsim/cli/workers/render_pieces.h"
 #include "hostsim/cli/workers/worker_start.h"
 #include "hostsim/io/atomic_file.h"
+#include "hostsim/io/contact_sheet.h"
 #include "hostsim/io/frame_preview.h"
 #include "hostsim/io/frame_sequence.h"
+#include "hostsim/io/image_file.h"
 #include "hostsim/io/image_library.h"
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
 #include "hostsim/io/obj_loader.h"
+#include "hostsim/render/bake_padding.h"
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
+#include "hostsim/render/rest_tangent_frames.h"
+#include "hostsim/render/tangent_maps.h"
 #include "hostsim/services/host.h"
 #include "hostsim/services/panels.h"
 
@@ -46,9 +51,12 @@ struct CommandError {
 // An output that is one of the inputs (or another output) ends the command
 // as an output error.
 void refuseOverwriting(const std::vector<std::string> &outputs,
-                       const std::vector<std::string> &inputs) {
+                       const std::vector<std::string> &inputs, const FrameFiles *frames = nullptr) {
     try {
-        refuseOutputsOverInputs(outputs, inputs);
+        if (frames)
+            refuseOutputsOverInputs(outputs, *frames, inputs);
+        else
+            refuseOutputsOverInputs(outputs, inputs);
     } catch (const OutputCheckError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -63,7 +71,7 @@ void refuseOverwriting(const std::vector<std::string> &outputs,
 class Session {
 public:
     Session(const CommonOptions &common, const std::string &sceneFile,
-            const std::vector<std::string> &outputs = {})
+            const std::vector<std::string> &outputs = {}, const FrameFiles *frames = nullptr)
         : limit_(common.threads) {
         try {
             module_ = std::make_unique<LoadedModule>(common.modulePath);
@@ -73,16 +81,18 @@ public:
         if (sceneFile.empty())
             return;
         host_.scene().params->setImageBudget(common.maxImageMemory);
+        host_.scene().params->setTextureFilter(
+            textureFilterByName(common.textureFilter).value_or(kDefaultTextureFilter));
         try {
             parsed_ = parseSceneFile(sceneFile);
-            refuseOverwriting(outputs, sceneInputs(parsed_));
+            refuseOverwriting(outputs, sceneInputs(parsed_), frames);
             built_ = buildScene(parsed_, host_, *module_);
             // An image that a shader's saved data asked for, refused behind
             // the image service's null because the image module is missing.
             if (const auto failure = imageLibraryFailure())
                 throw ImageLibraryError(*failure);
             reportDataProblems(common.strict, common.workerChannel >= 0); // the command warns
-            refuseOverwriting(outputs, loadedImageFiles(host_.scene()));
+            refuseOverwriting(outputs, loadedImageFiles(host_.scene()), frames);
         } catch (const ImageLibraryError &e) {
             teardown();
             throw CommandError{kExitBadInput, e.what()};
@@ -271,7 +281,8 @@ void writeOutputs(const std::vector<FileContent> &files) {
 // folder that takes files and none the same file as another, the module or
 // the scene file: checked before any work.
 std::vector<std::string> checkedOutputs(const CommonOptions &common, const std::string &sceneFile,
-                                        std::vector<std::string> paths) {
+                                        std::vector<std::string> paths,
+                                        const FrameFiles *frames = nullptr) {
     if (!common.savePath.empty())
         paths.push_back(common.savePath);
     std::vector<std::string> outputs;
@@ -281,7 +292,12 @@ std::vector<std::string> checkedOutputs(const CommonOptions &common, const std::
     try {
         for (const std::string &p : outputs)
             checkOutputFolder(p);
-        refuseOutputsOverInputs(outputs, {sceneFile, common.modulePath});
+        if (frames) {
+            checkOutputFolder(frameFileName(frames->pattern, frames->range.first));
+            refuseOutputsOverInputs(outputs, *frames, {sceneFile, common.modulePath});
+        } else {
+            refuseOutputsOverInputs(outputs, {sceneFile, common.modulePath});
+        }
     } catch (const OutputCheckError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -317,6 +333,11 @@ RenderImage rendered(const char *command, int width, int height, Work &&work) {
 
 void checkOutputName(const std::string &path, const std::string &depth) {
     try {
+        checkOutputFolder(path); // "is a folder" before "unknown image type"
+    } catch (const OutputCheckError &e) {
+        throw CommandError{kExitOutput, e.what()};
+    }
+    try {
         resolveDepth(path, depthFrom(depth));
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitBadInput, e.what()};
@@ -329,13 +350,19 @@ struct FrameOutputs {
     std::unique_ptr<ContactSheet> sheet;
 };
 
-FrameOutputs frameOutputs(const RenderOptions &options, double fps, PngColour colour) {
+FrameOutputs frameOutputs(const RenderOptions &options, double fps, const FrameRange &range,
+                          const RenderSettings &settings, const ParamWorld &world,
+                          PngColour colour) {
     FrameOutputs outputs;
     try {
         if (!options.preview.empty())
             outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps, colour);
+        // The sheet's memory comes out of what the scene's images leave.
+        const std::uint64_t left =
+            world.imageBudget() > world.imageBytes() ? world.imageBudget() - world.imageBytes() : 0;
         if (!options.sheet.empty())
-            outputs.sheet = std::make_unique<ContactSheet>(options.sheet, colour);
+            outputs.sheet = std::make_unique<ContactSheet>(
+                options.sheet, range.count(), settings.width, settings.height, left, colour);
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitBadInput, e.what()};
     } catch (const ImageLibraryError &e) {
@@ -350,17 +377,18 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps, PngColour co
 // image written (whole or not at all) as soon as it is done.
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
                   RenderSettings settings, const FrameRange &range, workers::WorkerPool *pool) {
-    const std::vector<int> frames = range.frames();
     const PassOutput output = outputOf(common, settings.pass == Pass::Color);
-    FrameOutputs outputs = frameOutputs(options, session.built().fps, output.png);
+    FrameOutputs outputs = frameOutputs(options, session.built().fps, range, settings,
+                                        *session.scene().params, output.png);
     const Camera &camera = *session.scene().cameras.front();
     // One line per frame is the progress over the range; a bar per frame
     // would overwrite it.
     settings.progress = false;
     InputRange seen;
-    const auto take = [&](size_t i, const RenderImage &image, const InputRange &range) {
-        seen = workers::mergedRange(seen, range);
-        const std::string file = frameFileName(options.output, frames[i]);
+    const auto take = [&](size_t i, const RenderImage &image, const InputRange &values) {
+        const int frame = range.at(i);
+        seen = workers::mergedRange(seen, values);
+        const std::string file = frameFileName(options.output, frame);
         write(file, image, options.depth, common, output);
         try {
             if (outputs.preview)
@@ -371,18 +399,21 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
             throw CommandError{kExitOutput, e.what()};
         }
         if (!common.quiet)
-            std::fprintf(stderr, "frame %d (%zu of %zu): %s\n", frames[i], i + 1, frames.size(),
+            std::fprintf(stderr, "frame %d (%zu of %zu): %s\n", frame, i + 1, range.count(),
                          file.c_str());
     };
     if (pool) {
-        workers::renderFrames(*pool, frames, settings.width, settings.height, take);
+        std::vector<int> numbers;
+        for (size_t i = 0; i < range.count(); ++i)
+            numbers.push_back(range.at(i));
+        workers::renderFrames(*pool, numbers, settings.width, settings.height, take);
     } else {
         FrameRender render(session.scene(), settings);
-        for (size_t i = 0; i < frames.size(); ++i) {
-            poseAtFrame(session.built(), session.scene(), frames[i]);
-            InputRange range;
-            const RenderImage image = render.frame(camera, &range);
-            take(i, image, range);
+        for (size_t i = 0; i < range.count(); ++i) {
+            poseAtFrame(session.built(), session.scene(), range.at(i));
+            InputRange values;
+            const RenderImage image = render.frame(camera, &values);
+            take(i, image, values);
         }
     }
     noteRange(common, settings.input, seen);
@@ -404,7 +435,7 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
 
 FrameRange frameRangeFrom(const RenderOptions &options) {
     try {
-        const FrameRange range = parseFrameRange(options.frames);
+        const FrameRange range = parseFrameRange(*options.frames);
         checkFramePattern(options.output);
         return range;
     } catch (const FrameRangeError &e) {
@@ -468,23 +499,21 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
         CommonOptions common = asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         checkOutputName(options.output, options.depth);
-        std::optional<FrameRange> frames;
-        if (!options.frames.empty())
-            frames = frameRangeFrom(options);
+        std::optional<FrameFiles> frames;
+        if (options.frames)
+            frames = FrameFiles{options.output, frameRangeFrom(options)};
         else if (!options.preview.empty() || !options.sheet.empty())
             throw CommandError{kExitBadInput, "--preview and --sheet belong to --frames"};
         if (options.width && options.height)
             checkImageSize("render", *options.width, *options.height);
         std::vector<std::string> paths = {options.preview, options.sheet};
-        if (frames)
-            for (const int frame : frames->frames())
-                paths.push_back(frameFileName(options.output, frame));
-        else
+        if (!frames)
             paths.push_back(options.output);
-        const auto outputs = checkedOutputs(common, options.scene, paths);
+        const FrameFiles *frameFiles = frames ? &*frames : nullptr;
+        const auto outputs = checkedOutputs(common, options.scene, paths, frameFiles);
         // Workers load their scenes while this process loads its own.
-        const double frameCount = frames ? static_cast<double>(frames->frames().size()) : 1.0;
         // Spots: every sample of every pixel of every frame.
+        const double frameCount = frames ? static_cast<double>(frames->range.count()) : 1.0;
         workers::JobSpots spots;
         if (options.width && options.height && options.samples)
             spots.known = static_cast<double>(*options.width) * *options.height * *options.samples *
@@ -497,7 +526,7 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
         };
         const workers::StartedWorkers started =
             startWorkers(common, options.workers, options.scene, settings.pass, spots);
-        Session session(common, options.scene, outputs);
+        Session session(common, options.scene, outputs, frameFiles);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
         settings.width = options.width.value_or(session.parsed().camera.width);
@@ -517,7 +546,7 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
             return 0;
         }
         if (frames) {
-            renderFrames(common, options, session, settings, *frames, started.pool.get());
+            renderFrames(common, options, session, settings, frames->range, started.pool.get());
             std::vector<FileContent> files;
             session.addSavedScene(common, files);
             writeOutputs(files);
@@ -552,6 +581,26 @@ Object &namedObject(Session &session, const std::string &sceneFile, const std::s
                                               (names.empty() ? "" : " (there are " + names + ")")};
     }
     return *object;
+}
+
+// The tangent-space side's green axis; only a map in tangent space has one.
+GreenAxis greenFrom(const std::string &green, bool tangent, const char *owner) {
+    if (!green.empty() && !tangent)
+        throw CommandError{kExitBadInput, std::string("--green belongs to ") + owner};
+    return greenAxisByName(green).value_or(GreenAxis::Up);
+}
+
+// --padding: a number of rings or "all" (the command line checked the form).
+int paddingFrom(const std::string &text) {
+    if (text == "all")
+        return kPaddingAll;
+    try {
+        const int rings = std::stoi(text);
+        if (rings >= 0 && rings <= 64)
+            return rings;
+    } catch (const std::exception &) {
+    }
+    throw CommandError{kExitBadInput, "--padding takes 0 to 64 rings or \"all\""};
 }
 
 void checkProjectionOptions(const BakeOptions &options) {
@@ -606,6 +655,13 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
                           d, 100.0 * kDefaultDistanceShare);
         rays = text;
     }
+    try {
+        checkProjectionReach(low, high, session.scene().time, projection);
+    } catch (const std::runtime_error &e) {
+        throw CommandError{kExitBadInput,
+                           (options.cage.empty() ? "" : "--cage " + options.cage + ": ") +
+                               std::string(e.what())};
+    }
     std::printf("projecting \"%s\" onto \"%s\": %s\n", high.name.c_str(), low.name.c_str(),
                 rays.c_str());
     // Without a smoothing angle the detailed mesh's normals are its faces',
@@ -631,8 +687,8 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
     }
     if (pool) {
         std::vector<std::uint16_t> rays, misses;
-        image = workers::bakeOnWorkers(*pool, options.size, settings.padding, settings.threads,
-                                       settings.progress, &range, &rays, &misses);
+        image = workers::bakeOnWorkers(*pool, low.mesh(), options.size, settings, &range, &rays,
+                                       &misses);
         report = projectionReport(projection.distance.value_or(0.0), options.size, std::move(rays),
                                   std::move(misses));
     } else {
@@ -643,8 +699,11 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
     if (report.missed)
         std::printf(" (%.2f%%): they keep \"%s\"'s own normal; %s",
                     100.0 * report.missed / static_cast<double>(report.texels), low.name.c_str(),
-                    options.cage.empty() ? "a larger --distance may reach them"
-                                         : "a cage further out may reach them");
+                    !options.cage.empty() ? "a cage further out may reach them"
+                    : largerDistanceMayHelp(report.distance, low, high, session.scene().time)
+                        ? "a larger --distance may reach them"
+                        : "their rays start beyond the meshes already, so a larger --distance "
+                          "reaches nothing more");
     if (report.partlyMissed)
         std::printf("; %ld more missed with some of their %d rays (grey in --misses)",
                     report.partlyMissed, settings.samples);
@@ -662,8 +721,7 @@ RenderImage bakeItself(const CommonOptions &common, Session &session, Object &ob
         return {};
     }
     if (pool)
-        return workers::bakeOnWorkers(*pool, size, settings.padding, settings.threads,
-                                      settings.progress, &range);
+        return workers::bakeOnWorkers(*pool, object.mesh(), size, settings, &range);
     return bakeObject(session.scene(), object, size, settings, &range);
 }
 
@@ -711,11 +769,21 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
     return guarded([&] {
         CommonOptions common = asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
-        settings.padding = options.padding;
+        settings.padding = paddingFrom(options.padding);
+        settings.paddingMode =
+            paddingModeByName(options.paddingMode).value_or(PaddingMode::Adjacent);
         settings.samples = options.samples;
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
         const std::optional<MapKind> map = mapKindFrom(options);
+        const bool tangent = options.space == "tangent";
+        const GreenAxis green = greenFrom(options.green, tangent, "--space tangent");
+        if (tangent && settings.pass != Pass::Surface)
+            throw CommandError{kExitBadInput, "--space tangent re-encodes the object-space normals "
+                                              "that \"Create normal map\" leaves in the surface "
+                                              "pass"};
+        if (tangent && map)
+            throw CommandError{kExitBadInput, "--space tangent belongs to normal maps, not --map"};
         checkImageSize("bake", options.size, options.size);
         std::vector<std::string> outputs =
             checkedOutputs(common, options.scene, {options.output, options.misses});
@@ -736,6 +804,9 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
                                                   "\" has no UVs to bake into"};
         // An object-space map holds the rest pose's normals: bake undeformed.
         object->mesh().otherPositions.clear();
+        if (tangent)
+            settings.encode = tangentSpaceEncode(restTangentFrames(session.scene(), *object),
+                                                 object->mesh(), green);
         InputRange range;
         ProjectionReport projection;
         if (common.workerChannel >= 0)
@@ -806,6 +877,71 @@ int runPanel(const CommonOptions &common, const PanelOptions &options) {
         if (!any)
             throw CommandError{kExitBadInput, options.scene + ": no surface carries the shader \"" +
                                                   options.server + "\""};
+        return 0;
+    });
+}
+
+int runConvert(const CommonOptions &common, const ConvertOptions &options) {
+    return guarded([&] {
+        const MapSpace to = mapSpaceByName(options.to).value_or(MapSpace::Tangent);
+        const GreenAxis green = greenFrom(options.green, true, "");
+        if (!common.savePath.empty())
+            throw CommandError{kExitBadInput, "--save belongs to the commands that load a scene"};
+        checkOutputName(options.output, options.depth);
+        const auto outputs = checkedOutputs(common, options.map, {options.output});
+        refuseOverwriting(outputs, {options.mesh});
+        const ThreadLimit limit(common.threads);
+        Scene scene;
+        Object &object = scene.addObject("Mesh");
+        try {
+            object.mesh() = loadObjMesh(options.mesh);
+        } catch (const std::exception &e) {
+            throw CommandError{kExitBadInput, e.what()};
+        }
+        if (!object.mesh().hasUVs())
+            throw CommandError{kExitBadInput, options.mesh + ": the mesh has no UVs"};
+        // The corner normals as a scene with the same keys would make them.
+        object.normals.weighting =
+            normalWeightingByName(options.normals).value_or(NormalWeighting::Unweighted);
+        object.normals.fileNormals = !options.ignoreFileNormals;
+        // Every surface tag of the mesh smooths by the one angle.
+        std::set<std::string> tags;
+        for (const Polygon &poly : object.mesh().polygons)
+            if (tags.insert(poly.surface).second)
+                scene.addSurface(poly.surface, object.name).smoothingAngle =
+                    options.smoothing * 3.14159265358979323846 / 180.0;
+        Image map;
+        std::string why;
+        try {
+            if (!readImageFile(options.map, map, common.maxImageMemory, &why))
+                throw CommandError{kExitBadInput, options.map + ": " + why};
+        } catch (const ImageLibraryError &e) {
+            throw CommandError{kExitBadInput, e.what()};
+        }
+        ConversionReport report;
+        RenderImage image;
+        try {
+            image = convertNormalMap(map, object.mesh(), *restTangentFrames(scene, object), to,
+                                     green, options.padding, common.threads, &report);
+        } catch (const std::runtime_error &e) {
+            throw CommandError{kExitBadInput, options.map + ": " + e.what()};
+        }
+        if (!common.quiet) {
+            std::fprintf(stderr, "converted %ld texels into %s space", report.texels,
+                         options.to.c_str());
+            if (report.unchanged)
+                std::fprintf(stderr, " (%ld kept as they were: their frame has no volume)",
+                             report.unchanged);
+            std::fprintf(stderr, "\n");
+        }
+        // A PNG keeps the finer samples of a map that has them, unless told.
+        std::string depth = options.depth;
+        if (depth.empty() && map.pixels8.empty() &&
+            resolveDepth(options.output, std::nullopt) == SampleDepth::Uint8)
+            depth = "16";
+        std::vector<FileContent> files;
+        addImage(files, options.output, image, depth, common, outputOf(common, false));
+        writeOutputs(files);
         return 0;
     });
 }
