@@ -180,6 +180,11 @@ TEST(CliWorkers, BakesAreTheSameWithWorkers) {
     expectSameWithWorkers(
         ex, {"bake", ex.scene("cylinder_bake"), "--object", "Cylinder", "--size", "100", "-o", map},
         {map});
+    // Encoded in tangent space texel by texel, in whichever process shades it.
+    expectSameWithWorkers(ex,
+                          {"bake", ex.scene("cylinder_bake"), "--object", "Cylinder", "--size",
+                           "90", "--space", "tangent", "-o", map},
+                          {map});
     expectSameWithWorkers(ex,
                           {"bake", ex.scene("fluted_bake"), "--object", "Tube", "--size", "77",
                            "--pass", "color", "-o", map},
