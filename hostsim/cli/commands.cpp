@@ -207,18 +207,35 @@ void noteRange(const CommonOptions &common, const GradientInput *input, const In
                  range.minimum, range.maximum, range.spots);
 }
 
-// How a PNG of the pass is stored and tagged: --colour is checked by the
-// command line; the lit colour pass alone is colour.
-PngColour pngColourOf(const CommonOptions &common, bool colourPass) {
-    return pngColourFor(common.colour, colourPass).value_or(PngColour::Untagged);
+// How a pass is written: a PNG's colour stored and tagged by --colour
+// (checked by the command line), and an OpenEXR of the lit colour pass, the
+// one pass that is colour, multiplied by its alpha as OpenEXR keeps colour
+// (the others are data and keep their values: a normal stays unit).
+struct PassOutput {
+    PngColour png = PngColour::Untagged;
+    bool colour = false;
+};
+
+PassOutput outputOf(const CommonOptions &common, bool colourPass) {
+    return {pngColourFor(common.colour, colourPass).value_or(PngColour::Untagged), colourPass};
+}
+
+// The image as the file keeps it: premultiplied in an OpenEXR of colour.
+// Alpha is 0 or 1 but at antialiased edges, so only those pixels change.
+std::vector<unsigned char> encoded(const std::string &path, const RenderImage &image,
+                                   std::optional<SampleDepth> depth, const CommonOptions &common,
+                                   PassOutput output) {
+    if (output.colour && resolveDepth(path, depth) == SampleDepth::Float)
+        return encodeImage(path, premultipliedByAlpha(image), depth, pngFrom(common), output.png);
+    return encodeImage(path, image, depth, pngFrom(common), output.png);
 }
 
 // One image written now, whole or not at all (a frame of a range).
 void write(const std::string &path, const RenderImage &image, const std::string &depth,
-           const CommonOptions &common, PngColour colour) {
+           const CommonOptions &common, PassOutput output) {
     const auto d = depthFrom(depth);
     try {
-        writeImage(path, image, d, pngFrom(common), colour);
+        writeImageFile(path, encoded(path, image, d, common, output));
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -226,10 +243,10 @@ void write(const std::string &path, const RenderImage &image, const std::string 
 
 // The image file's bytes, to be written with the command's other outputs.
 void addImage(std::vector<FileContent> &files, const std::string &path, const RenderImage &image,
-              const std::string &depth, const CommonOptions &common, PngColour colour) {
+              const std::string &depth, const CommonOptions &common, PassOutput output) {
     const auto d = depthFrom(depth);
     try {
-        files.push_back({path, encodeImage(path, image, d, pngFrom(common), colour)});
+        files.push_back({path, encoded(path, image, d, common, output)});
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     } catch (const std::bad_alloc &) {
@@ -332,8 +349,8 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps, PngColour co
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
                   RenderSettings settings, const FrameRange &range) {
     const std::vector<int> frames = range.frames();
-    const PngColour colour = pngColourOf(common, settings.pass == Pass::Color);
-    FrameOutputs outputs = frameOutputs(options, session.built().fps, colour);
+    const PassOutput output = outputOf(common, settings.pass == Pass::Color);
+    FrameOutputs outputs = frameOutputs(options, session.built().fps, output.png);
     const Camera &camera = *session.scene().cameras.front();
     // One line per frame is the progress over the range; a bar per frame
     // would overwrite it.
@@ -350,7 +367,7 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
             seen.spots += range.spots;
         }
         const std::string file = frameFileName(options.output, frames[i]);
-        write(file, image, options.depth, common, colour);
+        write(file, image, options.depth, common, output);
         try {
             if (outputs.preview)
                 outputs.preview->add(image);
@@ -450,7 +467,7 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
         addImage(files, options.output, image, options.depth, common,
-                 pngColourOf(common, settings.pass == Pass::Color));
+                 outputOf(common, settings.pass == Pass::Color));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;
@@ -641,10 +658,10 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
         // A map is data, whatever pass it holds.
-        addImage(files, options.output, image, options.depth, common, pngColourOf(common, false));
+        addImage(files, options.output, image, options.depth, common, outputOf(common, false));
         if (!options.misses.empty())
             addImage(files, options.misses, projection.missMask(), "", common,
-                     pngColourOf(common, false));
+                     outputOf(common, false));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;

@@ -19,12 +19,9 @@ constexpr int kSheetGap = 4;
 // A frame over black: its colour weighted by its alpha (the coverage of an
 // antialiased edge; what the background leaves is black already), opaque.
 RenderImage overBlack(const RenderImage &frame) {
-    RenderImage flat = frame;
-    for (size_t i = 0; i < flat.pixels.size(); i += 4) {
-        for (size_t c = 0; c < 3; ++c)
-            flat.pixels[i + c] *= frame.pixels[i + 3];
-        flat.pixels[i + 3] = 1.0f;
-    }
+    RenderImage flat = premultipliedByAlpha(frame);
+    for (size_t i = 3; i < flat.pixels.size(); i += 4)
+        flat.pixels[i] = 1.0f;
     return flat;
 }
 
