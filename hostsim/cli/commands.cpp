@@ -358,8 +358,9 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps, const FrameR
         if (!options.preview.empty())
             outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps, colour);
         // The sheet's memory comes out of what the scene's images leave.
-        const std::uint64_t left =
-            world.imageBudget() > world.imageBytes() ? world.imageBudget() - world.imageBytes() : 0;
+        const std::uint64_t left = world.imageBudget() > world.imageBytes()
+                                       ? world.imageBudget() - world.imageBytes()
+                                       : 0;
         if (!options.sheet.empty())
             outputs.sheet = std::make_unique<ContactSheet>(
                 options.sheet, range.count(), settings.width, settings.height, left, colour);

@@ -146,8 +146,8 @@ void checkProjectionReach(const Object &low, const Object &high, double time,
     if (projection.cage.empty()) {
         if (projection.distance && *projection.distance > reach) {
             char text[100];
-            std::snprintf(text, sizeof text,
-                          "the projection distance %.6g is too far out: ", *projection.distance);
+            std::snprintf(text, sizeof text, "the projection distance %.6g is too far out: ",
+                          *projection.distance);
             throw std::runtime_error(text + why());
         }
         return;
@@ -169,8 +169,8 @@ void checkProjectionReach(const Object &low, const Object &high, double time,
         const double away = std::sqrt(squared);
         if (!(away <= reach)) {
             char text[120];
-            std::snprintf(text, sizeof text,
-                          "the cage's point %zu lies %.6g out from the meshes: ", i + 1, away);
+            std::snprintf(text, sizeof text, "the cage's point %zu lies %.6g out from the meshes: ",
+                          i + 1, away);
             throw std::runtime_error(text + why());
         }
     }
