@@ -98,13 +98,13 @@ void bake(benchmark::State &state, int object, const Mode &mode) {
     }
 }
 
-void pad(benchmark::State &state, int object, const Mode &mode) {
+void pad(benchmark::State &state, int object, const Mode &mode, int threads) {
     const Mesh &mesh = gFixture->host->scene().objectByName(kObjects[object])->mesh();
     for (auto _ : state) {
         state.PauseTiming();
         RenderImage image = gFixture->unpadded[object];
         state.ResumeTiming();
-        padBake(image, mesh, mode.padding, mode.mode, 0);
+        padBake(image, mesh, mode.padding, mode.mode, threads);
         benchmark::DoNotOptimize(image.pixels.data());
     }
 }
@@ -128,19 +128,21 @@ int main(int argc, char **argv) {
                 benchmark::RegisterBenchmark(runName("bake", object, mode).c_str(), bake, object,
                                              mode),
                 minTimeGiven, 1.0);
-            ondlebench::wallClockRun(
-                benchmark::RegisterBenchmark(runName("padding", object, mode).c_str(), pad, object,
-                                             mode),
-                minTimeGiven, 0.5);
+            for (const int threads : {1, 0})
+                ondlebench::wallClockRun(
+                    benchmark::RegisterBenchmark(
+                        runName(threads ? "padding, 1 thread" : "padding", object, mode).c_str(),
+                        pad, object, mode, threads),
+                    minTimeGiven, 0.5);
         }
     ondlebench::RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     std::printf("\n%d x %d maps on all cores, each mode's time over today's (4 rings, edge):\n",
                 kSize, kSize);
     for (int object = 0; object < 2; ++object)
-        for (const char *what : {"bake", "padding"}) {
+        for (const char *what : {"bake", "padding", "padding, 1 thread"}) {
             const double today = times.of(runName(what, object, kModes[0]));
-            std::printf("%-7s %-6s:", what, kObjects[object]);
+            std::printf("%-17s %-6s:", what, kObjects[object]);
             for (size_t m = 1; m < std::size(kModes); ++m)
                 std::printf("  %s %.3f", kModes[m].name,
                             today > 0.0 ? times.of(runName(what, object, kModes[m])) / today : 0.0);

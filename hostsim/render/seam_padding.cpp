@@ -190,49 +190,50 @@ void padAcrossSeams(RenderImage &image, const std::vector<char> &covered, const 
         return;
     const double reach = band + 1.0;
     parallelChunks(static_cast<size_t>(size), kRowsPerChunk, threads, [&](size_t r0, size_t r1) {
-        const double top = static_cast<double>(r0) - reach,
-                     bottom = static_cast<double>(r1) + reach;
-        // The edges that reach these rows, in the layout's order.
-        std::vector<size_t> near;
+        // Per texel of these rows, the nearest island edge within reach and
+        // its distance: each edge visits the texels of its own box alone,
+        // in the layout's order, so that the nearer wins and a tie goes to
+        // the earlier edge.
+        const size_t rows = r1 - r0, width = static_cast<size_t>(size);
+        std::vector<float> best(rows * width, static_cast<float>(reach));
+        std::vector<std::int32_t> nearest(rows * width, -1);
         for (size_t k = 0; k < edges.size(); ++k) {
             const IslandEdge &e = edges[k];
-            if (std::max(e.a[1], e.b[1]) >= top && std::min(e.a[1], e.b[1]) <= bottom)
-                near.push_back(k);
-        }
-        if (near.empty())
-            return;
-        for (size_t y = r0; y != r1; ++y)
-            for (int x = 0; x < size; ++x) {
-                const size_t at = y * static_cast<size_t>(size) + static_cast<size_t>(x);
-                if (covered[at] || !(image.at(x, static_cast<int>(y))[3] > 0.0f))
-                    continue; // only what padding made
-                const V2 centre{x + 0.5, static_cast<double>(y) + 0.5};
-                double best = reach;
-                const IslandEdge *nearest = nullptr;
-                for (size_t k : near) {
-                    const IslandEdge &e = edges[k];
-                    if (centre[0] < std::min(e.a[0], e.b[0]) - best ||
-                        centre[0] > std::max(e.a[0], e.b[0]) + best)
-                        continue;
-                    const double d = distanceToSegment(centre, e.a, e.b);
-                    if (d < best) {
-                        best = d;
-                        nearest = &e;
+            const int y0 = std::max(static_cast<int>(r0),
+                                    static_cast<int>(std::floor(std::min(e.a[1], e.b[1]) - reach)));
+            const int y1 = std::min(static_cast<int>(r1) - 1,
+                                    static_cast<int>(std::ceil(std::max(e.a[1], e.b[1]) + reach)));
+            const int x0 =
+                std::max(0, static_cast<int>(std::floor(std::min(e.a[0], e.b[0]) - reach)));
+            const int x1 =
+                std::min(size - 1, static_cast<int>(std::ceil(std::max(e.a[0], e.b[0]) + reach)));
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    const size_t at = static_cast<size_t>(y) * width + static_cast<size_t>(x);
+                    if (covered[at] || !(image.at(x, y)[3] > 0.0f))
+                        continue; // only what padding made
+                    const size_t here = at - r0 * width;
+                    const double d = distanceToSegment({x + 0.5, y + 0.5}, e.a, e.b);
+                    if (d < best[here]) {
+                        best[here] = static_cast<float>(d);
+                        nearest[here] = static_cast<std::int32_t>(k);
                     }
                 }
-                if (!nearest || !nearest->seam)
-                    continue; // an open border, or no island edge near: as padded
-                const V2 uv{centre[0] / size, 1.0 - centre[1] / size};
-                const V2 inPlane =
-                    nearest->fromNear.apply({uv[0] - nearest->nearA[0], uv[1] - nearest->nearA[1]});
-                const V2 d = nearest->toFar.apply(inPlane);
-                float rgb[3];
-                if (!coveredSample(image, covered,
-                                   {nearest->farA[0] + d[0], nearest->farA[1] + d[1]}, rgb))
-                    continue;
-                float *o = image.at(x, static_cast<int>(y));
-                o[0] = rgb[0], o[1] = rgb[1], o[2] = rgb[2];
-            }
+        }
+        for (size_t i = 0; i < rows * width; ++i) {
+            if (nearest[i] < 0 || !edges[static_cast<size_t>(nearest[i])].seam)
+                continue; // an open border, or no island edge near: as padded
+            const IslandEdge &e = edges[static_cast<size_t>(nearest[i])];
+            const int x = static_cast<int>(i % width), y = static_cast<int>(r0 + i / width);
+            const V2 uv{(x + 0.5) / size, 1.0 - (y + 0.5) / size};
+            const V2 inPlane = e.fromNear.apply({uv[0] - e.nearA[0], uv[1] - e.nearA[1]});
+            const V2 d = e.toFar.apply(inPlane);
+            float rgb[3];
+            if (!coveredSample(image, covered, {e.farA[0] + d[0], e.farA[1] + d[1]}, rgb))
+                continue;
+            float *o = image.at(x, y);
+            o[0] = rgb[0], o[1] = rgb[1], o[2] = rgb[2];
+        }
     });
 }
 
