@@ -21,6 +21,7 @@
 #include "hostsim/io/contact_sheet.h"
 #include "hostsim/io/frame_preview.h"
 #include "hostsim/io/frame_sequence.h"
+#include "hostsim/io/image_file.h"
 #include "hostsim/io/image_library.h"
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
@@ -28,6 +29,8 @@
 #include "hostsim/render/bake_padding.h"
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
+#include "hostsim/render/rest_tangent_frames.h"
+#include "hostsim/render/tangent_maps.h"
 #include "hostsim/services/host.h"
 #include "hostsim/services/panels.h"
 
@@ -509,6 +512,13 @@ Object &namedObject(Session &session, const std::string &sceneFile, const std::s
     return *object;
 }
 
+// The tangent-space side's green axis; only a map in tangent space has one.
+GreenAxis greenFrom(const std::string &green, bool tangent, const char *owner) {
+    if (!green.empty() && !tangent)
+        throw CommandError{kExitBadInput, std::string("--green belongs to ") + owner};
+    return greenAxisByName(green).value_or(GreenAxis::Up);
+}
+
 // --padding: a number of rings or "all" (the command line checked the form).
 int paddingFrom(const std::string &text) {
     if (text == "all")
@@ -658,11 +668,29 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
     return guarded([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         settings.padding = paddingFrom(options.padding);
-        settings.paddingMode = paddingModeByName(options.paddingMode).value_or(PaddingMode::Adjacent);
         settings.samples = options.samples;
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
         const std::optional<MapKind> map = mapKindFrom(options);
+        const bool tangent = options.space == "tangent";
+        // Padding runs on the encoded texels. Across a seam the island on the
+        // other side has a tangent frame of its own (turned or mirrored), so
+        // its texels mean another normal here: a tangent-space map grows its
+        // islands' own edges instead.
+        if (tangent && options.paddingMode == "adjacent")
+            throw CommandError{kExitBadInput,
+                               "--padding-mode adjacent copies texels from across a UV seam, "
+                               "which a tangent-space map encodes in another frame: use "
+                               "--padding-mode edge (the default with --space tangent)"};
+        settings.paddingMode = paddingModeByName(options.paddingMode)
+                                   .value_or(tangent ? PaddingMode::Edge : PaddingMode::Adjacent);
+        const GreenAxis green = greenFrom(options.green, tangent, "--space tangent");
+        if (tangent && settings.pass != Pass::Surface)
+            throw CommandError{kExitBadInput, "--space tangent re-encodes the object-space normals "
+                                              "that \"Create normal map\" leaves in the surface "
+                                              "pass"};
+        if (tangent && map)
+            throw CommandError{kExitBadInput, "--space tangent belongs to normal maps, not --map"};
         checkImageSize("bake", options.size, options.size);
         std::vector<std::string> outputs =
             checkedOutputs(common, options.scene, {options.output, options.misses});
@@ -677,6 +705,9 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
                                                   "\" has no UVs to bake into"};
         // An object-space map holds the rest pose's normals: bake undeformed.
         object->mesh().otherPositions.clear();
+        if (tangent)
+            settings.encode = tangentSpaceEncode(restTangentFrames(session.scene(), *object),
+                                                 object->mesh(), green);
         InputRange range;
         ProjectionReport projection;
         const RenderImage image = rendered("bake", options.size, options.size, [&] {
@@ -742,6 +773,71 @@ int runPanel(const CommonOptions &common, const PanelOptions &options) {
         if (!any)
             throw CommandError{kExitBadInput, options.scene + ": no surface carries the shader \"" +
                                                   options.server + "\""};
+        return 0;
+    });
+}
+
+int runConvert(const CommonOptions &common, const ConvertOptions &options) {
+    return guarded([&] {
+        const MapSpace to = mapSpaceByName(options.to).value_or(MapSpace::Tangent);
+        const GreenAxis green = greenFrom(options.green, true, "");
+        if (!common.savePath.empty())
+            throw CommandError{kExitBadInput, "--save belongs to the commands that load a scene"};
+        checkOutputName(options.output, options.depth);
+        const auto outputs = checkedOutputs(common, options.map, {options.output});
+        refuseOverwriting(outputs, {options.mesh});
+        const ThreadLimit limit(common.threads);
+        Scene scene;
+        Object &object = scene.addObject("Mesh");
+        try {
+            object.mesh() = loadObjMesh(options.mesh);
+        } catch (const std::exception &e) {
+            throw CommandError{kExitBadInput, e.what()};
+        }
+        if (!object.mesh().hasUVs())
+            throw CommandError{kExitBadInput, options.mesh + ": the mesh has no UVs"};
+        // The corner normals as a scene with the same keys would make them.
+        object.normals.weighting =
+            normalWeightingByName(options.normals).value_or(NormalWeighting::Unweighted);
+        object.normals.fileNormals = !options.ignoreFileNormals;
+        // Every surface tag of the mesh smooths by the one angle.
+        std::set<std::string> tags;
+        for (const Polygon &poly : object.mesh().polygons)
+            if (tags.insert(poly.surface).second)
+                scene.addSurface(poly.surface, object.name).smoothingAngle =
+                    options.smoothing * 3.14159265358979323846 / 180.0;
+        Image map;
+        std::string why;
+        try {
+            if (!readImageFile(options.map, map, common.maxImageMemory, &why))
+                throw CommandError{kExitBadInput, options.map + ": " + why};
+        } catch (const ImageLibraryError &e) {
+            throw CommandError{kExitBadInput, e.what()};
+        }
+        ConversionReport report;
+        RenderImage image;
+        try {
+            image = convertNormalMap(map, object.mesh(), *restTangentFrames(scene, object), to,
+                                     green, options.padding, common.threads, &report);
+        } catch (const std::runtime_error &e) {
+            throw CommandError{kExitBadInput, options.map + ": " + e.what()};
+        }
+        if (!common.quiet) {
+            std::fprintf(stderr, "converted %ld texels into %s space", report.texels,
+                         options.to.c_str());
+            if (report.unchanged)
+                std::fprintf(stderr, " (%ld kept as they were: their frame has no volume)",
+                             report.unchanged);
+            std::fprintf(stderr, "\n");
+        }
+        // A PNG keeps the finer samples of a map that has them, unless told.
+        std::string depth = options.depth;
+        if (depth.empty() && map.pixels8.empty() &&
+            resolveDepth(options.output, std::nullopt) == SampleDepth::Uint8)
+            depth = "16";
+        std::vector<FileContent> files;
+        addImage(files, options.output, image, depth, common, outputOf(common, false));
+        writeOutputs(files);
         return 0;
     });
 }

@@ -53,7 +53,7 @@ struct BakeOptions {
     std::string input;
     std::string depth;
     std::string padding = "all";          // rings of padding (0 to 64), or "all"
-    std::string paddingMode = "adjacent"; // edge or adjacent
+    std::string paddingMode; // edge or adjacent; empty: adjacent for object space, edge for tangent space
     int samples = 1;                      // per texel (kDefaultBakeSamples)
     // Projection from a detailed object: empty `from` bakes the object itself.
     std::string from;
@@ -61,6 +61,23 @@ struct BakeOptions {
     std::string cage;   // an OBJ of the object's topology
     std::string misses; // where to write the mask of the texels that missed
     std::string map;    // a map kind by name (hostsim/cli/map_kinds.h), in place of pass and input
+    std::string space = "object"; // the map's normals in "object" or "tangent" space
+    std::string green;            // a tangent-space map's green axis: "+y" (default) or "-y"
+};
+
+// A normal map turned between object and tangent space through a mesh's
+// UV layout and tangent frames.
+struct ConvertOptions {
+    std::string map;
+    std::string mesh;         // an OBJ with the map's UV layout
+    std::string to;           // "tangent" or "object"
+    std::string green;        // the tangent-space side's green axis: "+y" (default) or "-y"
+    double smoothing = 89.5;  // degrees: the corner normals' smoothing angle
+    std::string normals = "unweighted"; // computed normals: "unweighted" or "angle"
+    bool ignoreFileNormals = false;     // compute every normal, the OBJ's `vn` too
+    int padding = 4;
+    std::string output;
+    std::string depth;
 };
 
 struct PanelOptions {
@@ -71,6 +88,7 @@ struct PanelOptions {
 int runRender(const CommonOptions &common, const RenderOptions &options);
 int runBake(const CommonOptions &common, const BakeOptions &options);
 int runPanel(const CommonOptions &common, const PanelOptions &options);
+int runConvert(const CommonOptions &common, const ConvertOptions &options);
 
 } // namespace hostsim
 

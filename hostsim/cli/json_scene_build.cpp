@@ -95,6 +95,8 @@ void addLayers(const SceneSettings &parsed, const ShaderSettings &shader, Scene 
             o.projection = l.projection == "uv" ? kProjectionUV : kProjectionPlanar;
             o.axis = l.axis;
             o.uvMap = l.uvMap;
+            o.tangentSpace = l.space == "tangent";
+            o.green = l.green == "-y" ? GreenAxis::Down : GreenAxis::Up;
             o.position = l.position;
             o.size = l.size;
             o.opacity = l.opacity;

@@ -123,8 +123,7 @@ int main(int argc, char **argv) {
     bakeCmd
         ->add_option("--padding-mode", bake.paddingMode,
                      "adjacent: beyond a UV seam the surface across it; edge: the island's own "
-                     "edge grown outwards")
-        ->capture_default_str()
+                     "edge grown outwards (default: adjacent, edge with --space tangent)")
         ->check(CLI::IsMember({"adjacent", "edge"}));
     bakeCmd->add_option("--depth", bake.depth, "8, 16 or float (default: by extension)");
     bakeCmd->add_option("--from", bake.from,
@@ -135,6 +134,12 @@ int main(int argc, char **argv) {
                         "an OBJ of the object's topology whose points the rays start from");
     bakeCmd->add_option("--misses", bake.misses,
                         "an image of the texels whose ray met nothing (white)");
+    bakeCmd->add_option("--space", bake.space,
+                        "write the normals in object (default) or tangent space")
+        ->check(CLI::IsMember({"object", "tangent"}));
+    bakeCmd->add_option("--green", bake.green,
+                        "with --space tangent: +y (OpenGL, default) or -y (DirectX)")
+        ->check(CLI::IsMember({"+y", "-y"}));
     bakeCmd
         ->add_option("--samples", bake.samples,
                      "samples per texel, spread over its area and averaged (a projection casts "
@@ -142,6 +147,36 @@ int main(int argc, char **argv) {
         ->capture_default_str()
         ->check(CLI::Range(1, hostsim::kMaxSamples));
     bakeCmd->callback([&] { exitCode = hostsim::runBake(common, bake); });
+
+    hostsim::ConvertOptions convert;
+    CLI::App *convertCmd = app.add_subcommand(
+        "convert", "turn a normal map between object and tangent space through a mesh's UVs");
+    convertCmd->add_option("map", convert.map, "the normal map to convert")->required();
+    convertCmd->add_option("--mesh", convert.mesh, "an OBJ with the map's UV layout")->required();
+    convertCmd->add_option("--to", convert.to, "the space to convert into: tangent or object")
+        ->required()
+        ->check(CLI::IsMember({"tangent", "object"}));
+    convertCmd->add_option("--green", convert.green,
+                           "the tangent-space map's green axis: +y (OpenGL, default) or -y "
+                           "(DirectX)")
+        ->check(CLI::IsMember({"+y", "-y"}));
+    convertCmd->add_option("--smoothing", convert.smoothing,
+                           "degrees within which the mesh's normals smooth across edges")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 180.0));
+    convertCmd->add_option("--normals", convert.normals,
+                           "how computed normals weigh the faces: unweighted or angle")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"unweighted", "angle"}));
+    convertCmd->add_flag("--ignore-file-normals", convert.ignoreFileNormals,
+                         "compute the normals where the OBJ gives its own (vn) too");
+    convertCmd->add_option("--padding", convert.padding, "texels of padding around UV islands")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 64));
+    convertCmd->add_option("-o,--output", convert.output, "the map to write (.png or .exr)")
+        ->required();
+    convertCmd->add_option("--depth", convert.depth, "8, 16 or float (default: by extension)");
+    convertCmd->callback([&] { exitCode = hostsim::runConvert(common, convert); });
 
     hostsim::PanelOptions panel;
     CLI::App *panelCmd = app.add_subcommand("panel", "show a shader's panel as text");

@@ -16,6 +16,7 @@
 #include "hostsim/render/pixel_samples.h"
 #include "hostsim/render/ray_scene.h"
 #include "hostsim/render/render_state.h"
+#include "hostsim/render/rest_tangent_frames.h"
 #include "hostsim/render/sample_average.h"
 #include "hostsim/render/sample_point.h"
 #include "hostsim/render/texel_samples.h"
@@ -200,6 +201,7 @@ FrameRender::FrameRender(Scene &scene, const RenderSettings &settings)
     : scene_(scene), settings_(settings) {
     if (settings.width <= 0 || settings.height <= 0)
         throw std::runtime_error("the image size must be positive");
+    prepareTangentLayers(scene);
     session_ = std::make_unique<RenderSession>(scene, settings_);
 }
 
@@ -325,6 +327,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
     }
 
     RenderState state{&rays, scene.time};
+    prepareTangentLayers(scene);
     RenderSession session(scene, settings);
     session.newTime();
     RenderImage image = blankImage(size, size, settings.threads);
@@ -390,6 +393,13 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
         }
         bar.advance(static_cast<long>(end - begin));
     });
+    if (settings.encode)
+        parallelChunks(texels.size(), 4096, settings.threads, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i != end; ++i) {
+                const UVTexel t = texels.texel(i);
+                settings.encode(t, image.at(t.x, t.y));
+            }
+        });
     padBake(image, mesh, settings.padding, settings.paddingMode, settings.threads);
     if (range)
         *range = tracker.result();

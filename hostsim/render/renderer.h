@@ -53,6 +53,13 @@ enum class PaddingMode { Edge, Adjacent };
 constexpr int kPaddingRings = 4;
 constexpr int kPaddingAll = -1;
 
+struct UVTexel;
+
+// Turns a bake's finished texel colour (RGBA) into the colour the map
+// stores, in place, before the padding: a tangent-space bake re-encodes the
+// object-space normal. Called from several threads at once, once per texel.
+using TexelEncode = std::function<void(const UVTexel &texel, float *rgba)>;
+
 struct RenderSettings {
     int width = 640, height = 480;
     Pass pass = Pass::Color;
@@ -66,6 +73,7 @@ struct RenderSettings {
     // of hostsim/render/pixel_samples.h), averaged by a box filter
     // (hostsim/render/sample_average.h). One shades the centre alone.
     int samples = 1;
+    TexelEncode encode;    // a bake's texels as the map stores them; none: as shaded
 };
 
 // What the input pass saw, for the note on standard error.
@@ -102,8 +110,6 @@ private:
 // one frame.
 RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings &settings,
                        InputRange *range = nullptr);
-
-struct UVTexel;
 
 // The largest width and height of a baked map.
 constexpr int kMaxBakeSize = 16384;

@@ -482,6 +482,8 @@ void ParamWorld::copyLayer(TextureLayer &to, const TextureLayer &from) {
     to.wrapW = from.wrapW;
     to.wrapH = from.wrapH;
     to.uvMap = from.uvMap;
+    to.tangentSpace = from.tangentSpace;
+    to.green = from.green;
     to.input = from.input;
     to.keys = from.keys;
     to.item = from.item;

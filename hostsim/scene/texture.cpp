@@ -6,6 +6,7 @@
 #include "hostsim/scene/envelope.h"
 #include "hostsim/scene/image.h"
 #include "hostsim/scene/param_world.h"
+#include "hostsim/scene/tangent_layer.h"
 #include "hostsim/scene/texture_filter.h"
 
 namespace hostsim {
@@ -81,9 +82,10 @@ bool planarUV(const TextureLayer &layer, const LWMicropol &mp, double &u, double
 }
 
 // UV of the spot: the polygon's per-vertex UVs, or else a TXUV vertex map
-// (the named one, or the first), blended by the spot's vertex weights.
+// (the named one, or the first), blended by the spot's vertex weights. With
+// `spotObject`, also the object whose polygon the spot is on.
 bool meshUV(const TextureLayer &layer, const LWMicropol &mp, const Scene *scene, double &u,
-            double &v) {
+            double &v, const Object **spotObject = nullptr) {
     if (!scene || !mp.objID || !mp.polygon)
         return false;
     auto *object = dynamic_cast<const Object *>(const_cast<Scene *>(scene)->findItem(mp.objID));
@@ -131,6 +133,8 @@ bool meshUV(const TextureLayer &layer, const LWMicropol &mp, const Scene *scene,
         return false;
     u = su / sw;
     v = sv / sw;
+    if (spotObject)
+        *spotObject = object;
     return true;
 }
 
@@ -199,14 +203,16 @@ bool layerColor(const TextureLayer &layer, const LWMicropol &mp, const double be
         if (!layer.image)
             return false;
         double u = 0.0, v = 0.0;
-        const bool ok = layer.projection == kProjectionUV ? meshUV(layer, mp, scene, u, v)
+        const Object *object = nullptr;
+        const bool ok = layer.projection == kProjectionUV ? meshUV(layer, mp, scene, u, v, &object)
                                                           : planarUV(layer, mp, u, v);
         if (!ok)
             return false;
         const auto px = imageColor(layer, mp, scene, u, v);
         colour[0] = px[0], colour[1] = px[1], colour[2] = px[2];
         alpha = px[3];
-        return true;
+        return !layer.tangentSpace ||
+               (object && objectSpaceColour(mp, *object, layer.green, colour));
     }
     case TLT_GRAD: {
         double value = 0.0, start = 0.0, end = 1.0;

@@ -20,6 +20,10 @@ const LWBlockIdent kEnvelopeBlock[] = {{LWID_('H', 'E', 'N', 'V'), "HostEnvelope
 const LWBlockIdent kTextureBlock[] = {{LWID_('H', 'T', 'E', 'X'), "HostTexture"}, {0, nullptr}};
 const LWBlockIdent kLayerBlock[] = {{LWID_('H', 'T', 'L', 'Y'), "HostTextureLayer"}, {0, nullptr}};
 const LWBlockIdent kImageBlock[] = {{LWID_('H', 'I', 'M', 'G'), "HostImage"}, {0, nullptr}};
+// Inside a layer's block, last, only for a layer that reads a tangent-space
+// map: older readers pass over it.
+const LWBlockIdent kLayerSpaceBlock[] = {{LWID_('H', 'T', 'S', 'P'), "HostLayerTangentSpace"},
+                                         {0, nullptr}};
 
 constexpr int kRecordVersion = 1;
 constexpr int kMaxString = 512;
@@ -125,6 +129,8 @@ struct LayerData {
     double opacity = 1.0;
     Vec3 color{}, position{}, size{}, rotation{}, falloff{};
     std::string uvMap, itemName;
+    bool tangentSpace = false;
+    int greenDown = 0;
     std::vector<GradientKey> keys;
     std::vector<std::string> envelopedChannels;
 };
@@ -188,6 +194,11 @@ void writeLayer(Writer &w, const TextureLayer &l) {
     w.i4(static_cast<int>(enveloped.size()));
     for (const std::string &n : enveloped)
         w.str(n);
+    if (l.tangentSpace) {
+        w.begin(kLayerSpaceBlock);
+        w.i4(l.green == GreenAxis::Down ? 1 : 0);
+        w.end();
+    }
     w.end();
 }
 
@@ -222,6 +233,12 @@ bool readLayer(Reader &r, LayerData &d) {
     const int channels = r.i4In(0, kMaxRecordChannels);
     for (int i = 0; i < channels && r.ok(); ++i)
         d.envelopedChannels.push_back(r.str());
+    if (r.ok()) {
+        d.tangentSpace = r.find(kLayerSpaceBlock);
+        if (d.tangentSpace)
+            d.greenDown = r.i4In(0, 1);
+        r.end();
+    }
     const bool ok = r.ok();
     r.end();
     return ok;
@@ -265,6 +282,10 @@ void applyTexture(ParamWorld &world, Texture &texture, const TextureData &d) {
         l->rotation = s.rotation;
         l->falloff = s.falloff;
         l->uvMap = s.uvMap;
+        l->tangentSpace = s.tangentSpace;
+        l->green = s.greenDown ? GreenAxis::Down : GreenAxis::Up;
+        if (Scene *scene = currentScene(); scene && s.tangentSpace)
+            scene->tangentSpaceLayers = true;
         l->item = itemByName(s.itemName);
         l->keys = s.keys;
         // Empty envelopes on the channels that had one: the plug-in's own
