@@ -8,9 +8,9 @@
 //                      host's own speed;
 //   sculpt_bend_frames the 13 frames 0-12 at the scene's own size.
 //
-// The baseline, run in the same process, is each job on one thread in one
-// process; the summary prints every run's speed-up over it and what `auto`
-// chose. Each run is a new process, started and waited for as a user's
+// One sample a pixel, as the aims were set. The baseline, run in the same
+// process, is each job on one thread in one process; the summary prints
+// every run's speed-up over it and what `auto` chose. Each run is a new process, started and waited for as a user's
 // command is. Other work on the machine shows in these times: the load
 // average is printed with them.
 #include <benchmark/benchmark.h>
@@ -72,15 +72,15 @@ std::vector<Job> jobs() {
     const std::string ex = (workDir / "ex").string() + "/";
     const std::string out = (workDir / "out").string() + "/";
     const std::string w = smoke ? "192" : "1920", h = smoke ? "108" : "1080";
-    return {
-        {"plain_bent_mapped",
-         {"render", ex + "plain_bent_mapped.json", "--width", w, "--height", h, "-o",
-          out + "still.png"}},
-        {"plain_bent (no shader)",
-         {"render", ex + "plain_bent.json", "--width", w, "--height", h, "-o", out + "plain.png"}},
-        {"sculpt_bend_frames",
-         {"render", ex + "sculpt_bend_frames.json", "--frames", smoke ? "0-2" : "0-12", "-o",
-          out + "frame_####.png"}}};
+    return {{"plain_bent_mapped",
+             {"render", ex + "plain_bent_mapped.json", "--width", w, "--height", h, "--samples",
+              "1", "-o", out + "still.png"}},
+            {"plain_bent (no shader)",
+             {"render", ex + "plain_bent.json", "--width", w, "--height", h, "--samples", "1", "-o",
+              out + "plain.png"}},
+            {"sculpt_bend_frames",
+             {"render", ex + "sculpt_bend_frames.json", "--frames", smoke ? "0-2" : "0-12",
+              "--samples", "1", "-o", out + "frame_####.png"}}};
 }
 
 // Workers x threads in all: one process over the threads, then the

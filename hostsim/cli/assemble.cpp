@@ -12,6 +12,7 @@
 #include "hostsim/cli/render_part.h"
 #include "hostsim/io/atomic_file.h"
 #include "hostsim/io/colour_encoding.h"
+#include "hostsim/io/contact_sheet.h"
 #include "hostsim/io/exr_decoder.h"
 #include "hostsim/io/exr_encoder.h"
 #include "hostsim/io/frame_preview.h"
@@ -304,10 +305,13 @@ int assembleFrames(const CommonOptions &common, const AssembleOptions &options) 
     try {
         if (!options.preview.empty())
             preview = std::make_unique<AnimatedPreview>(options.preview, options.fps, kAsStored);
-        if (!options.sheet.empty())
-            sheet = std::make_unique<ContactSheet>(options.sheet, kAsStored);
         for (const std::string &path : options.files) {
             const RenderImage frame = frameImage(common, path);
+            // The sheet is laid out for the frames' count and the first's size.
+            if (!options.sheet.empty() && !sheet)
+                sheet = std::make_unique<ContactSheet>(options.sheet, options.files.size(),
+                                                       frame.width, frame.height,
+                                                       common.maxImageMemory, kAsStored);
             if (preview)
                 preview->add(frame);
             if (sheet)

@@ -24,14 +24,19 @@
 #include "hostsim/cli/workers/render_pieces.h"
 #include "hostsim/cli/workers/worker_start.h"
 #include "hostsim/io/atomic_file.h"
+#include "hostsim/io/contact_sheet.h"
 #include "hostsim/io/frame_preview.h"
 #include "hostsim/io/frame_sequence.h"
+#include "hostsim/io/image_file.h"
 #include "hostsim/io/image_library.h"
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
 #include "hostsim/io/obj_loader.h"
+#include "hostsim/render/bake_padding.h"
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
+#include "hostsim/render/rest_tangent_frames.h"
+#include "hostsim/render/tangent_maps.h"
 #include "hostsim/services/host.h"
 #include "hostsim/services/panels.h"
 
@@ -42,9 +47,12 @@ namespace {
 // An output that is one of the inputs (or another output) ends the command
 // as an output error.
 void refuseOverwriting(const std::vector<std::string> &outputs,
-                       const std::vector<std::string> &inputs) {
+                       const std::vector<std::string> &inputs, const FrameFiles *frames = nullptr) {
     try {
-        refuseOutputsOverInputs(outputs, inputs);
+        if (frames)
+            refuseOutputsOverInputs(outputs, *frames, inputs);
+        else
+            refuseOutputsOverInputs(outputs, inputs);
     } catch (const OutputCheckError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -59,7 +67,7 @@ void refuseOverwriting(const std::vector<std::string> &outputs,
 class Session {
 public:
     Session(const CommonOptions &common, const std::string &sceneFile,
-            const std::vector<std::string> &outputs = {})
+            const std::vector<std::string> &outputs = {}, const FrameFiles *frames = nullptr)
         : limit_(common.threads) {
         try {
             module_ = std::make_unique<LoadedModule>(common.modulePath);
@@ -69,16 +77,18 @@ public:
         if (sceneFile.empty())
             return;
         host_.scene().params->setImageBudget(common.maxImageMemory);
+        host_.scene().params->setTextureFilter(
+            textureFilterByName(common.textureFilter).value_or(kDefaultTextureFilter));
         try {
             parsed_ = parseSceneFile(sceneFile);
-            refuseOverwriting(outputs, sceneInputs(parsed_));
+            refuseOverwriting(outputs, sceneInputs(parsed_), frames);
             built_ = buildScene(parsed_, host_, *module_);
             // An image that a shader's saved data asked for, refused behind
             // the image service's null because the image module is missing.
             if (const auto failure = imageLibraryFailure())
                 throw ImageLibraryError(*failure);
             reportDataProblems(common.strict, common.workerChannel >= 0); // the command warns
-            refuseOverwriting(outputs, loadedImageFiles(host_.scene()));
+            refuseOverwriting(outputs, loadedImageFiles(host_.scene()), frames);
         } catch (const ImageLibraryError &e) {
             teardown();
             throw CommandError{kExitBadInput, e.what()};
@@ -205,18 +215,37 @@ void noteRange(const CommonOptions &common, const GradientInput *input, const In
                  range.minimum, range.maximum, range.spots);
 }
 
-// How a PNG of the pass is stored and tagged: --colour is checked by the
-// command line; the lit colour pass alone is colour.
-PngColour pngColourOf(const CommonOptions &common, bool colourPass) {
-    return pngColourFor(common.colour, colourPass).value_or(PngColour::Untagged);
+// How a pass is written: a PNG's colour stored and tagged by --colour
+// (checked by the command line), and an OpenEXR of the lit colour pass, the
+// one pass that is colour, multiplied by its alpha as OpenEXR keeps colour
+// (the others are data and keep their values: a normal stays unit).
+struct PassOutput {
+    PngColour png = PngColour::Untagged;
+    bool colour = false;
+};
+
+PassOutput outputOf(const CommonOptions &common, bool colourPass) {
+    return {pngColourFor(common.colour, colourPass).value_or(PngColour::Untagged), colourPass};
+}
+
+// The image as the file keeps it: premultiplied in an OpenEXR of colour.
+// Alpha is 0 or 1 but at antialiased edges, so only those pixels change.
+std::vector<unsigned char> encoded(const std::string &path, const RenderImage &image,
+                                   std::optional<SampleDepth> depth, const CommonOptions &common,
+                                   PassOutput output, const ImagePlacement *placement = nullptr) {
+    const SampleDepth resolved = resolveDepth(path, depth);
+    if (output.colour && (resolved == SampleDepth::Float || resolved == SampleDepth::Half))
+        return encodeImage(path, premultipliedByAlpha(image), depth, pngFrom(common), output.png,
+                           placement);
+    return encodeImage(path, image, depth, pngFrom(common), output.png, placement);
 }
 
 // One image written now, whole or not at all (a frame of a range).
 void write(const std::string &path, const RenderImage &image, const std::string &depth,
-           const CommonOptions &common, PngColour colour) {
+           const CommonOptions &common, PassOutput output) {
     const auto d = depthFrom(depth);
     try {
-        writeImage(path, image, d, pngFrom(common), colour);
+        writeImageFile(path, encoded(path, image, d, common, output));
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -224,11 +253,11 @@ void write(const std::string &path, const RenderImage &image, const std::string 
 
 // The image file's bytes, to be written with the command's other outputs.
 void addImage(std::vector<FileContent> &files, const std::string &path, const RenderImage &image,
-              const std::string &depth, const CommonOptions &common, PngColour colour,
+              const std::string &depth, const CommonOptions &common, PassOutput output,
               const ImagePlacement *placement = nullptr) {
     const auto d = depthFrom(depth);
     try {
-        files.push_back({path, encodeImage(path, image, d, pngFrom(common), colour, placement)});
+        files.push_back({path, encoded(path, image, d, common, output, placement)});
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitOutput, e.what()};
     } catch (const std::bad_alloc &) {
@@ -251,7 +280,8 @@ void writeOutputs(const std::vector<FileContent> &files) {
 // folder that takes files and none the same file as another, the module or
 // the scene file: checked before any work.
 std::vector<std::string> checkedOutputs(const CommonOptions &common, const std::string &sceneFile,
-                                        std::vector<std::string> paths) {
+                                        std::vector<std::string> paths,
+                                        const FrameFiles *frames = nullptr) {
     if (!common.savePath.empty())
         paths.push_back(common.savePath);
     std::vector<std::string> outputs;
@@ -261,7 +291,12 @@ std::vector<std::string> checkedOutputs(const CommonOptions &common, const std::
     try {
         for (const std::string &p : outputs)
             checkOutputFolder(p);
-        refuseOutputsOverInputs(outputs, {sceneFile, common.modulePath});
+        if (frames) {
+            checkOutputFolder(frameFileName(frames->pattern, frames->range.first));
+            refuseOutputsOverInputs(outputs, *frames, {sceneFile, common.modulePath});
+        } else {
+            refuseOutputsOverInputs(outputs, {sceneFile, common.modulePath});
+        }
     } catch (const OutputCheckError &e) {
         throw CommandError{kExitOutput, e.what()};
     }
@@ -297,6 +332,11 @@ RenderImage rendered(const char *command, int width, int height, Work &&work) {
 
 void checkOutputName(const std::string &path, const std::string &depth) {
     try {
+        checkOutputFolder(path); // "is a folder" before "unknown image type"
+    } catch (const OutputCheckError &e) {
+        throw CommandError{kExitOutput, e.what()};
+    }
+    try {
         resolveDepth(path, depthFrom(depth));
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitBadInput, e.what()};
@@ -309,13 +349,20 @@ struct FrameOutputs {
     std::unique_ptr<ContactSheet> sheet;
 };
 
-FrameOutputs frameOutputs(const RenderOptions &options, double fps, PngColour colour) {
+FrameOutputs frameOutputs(const RenderOptions &options, double fps, const FrameRange &range,
+                          const RenderSettings &settings, const ParamWorld &world,
+                          PngColour colour) {
     FrameOutputs outputs;
     try {
         if (!options.preview.empty())
             outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps, colour);
+        // The sheet's memory comes out of what the scene's images leave.
+        const std::uint64_t left = world.imageBudget() > world.imageBytes()
+                                       ? world.imageBudget() - world.imageBytes()
+                                       : 0;
         if (!options.sheet.empty())
-            outputs.sheet = std::make_unique<ContactSheet>(options.sheet, colour);
+            outputs.sheet = std::make_unique<ContactSheet>(
+                options.sheet, range.count(), settings.width, settings.height, left, colour);
     } catch (const ImageWriteError &e) {
         throw CommandError{kExitBadInput, e.what()};
     } catch (const ImageLibraryError &e) {
@@ -329,19 +376,20 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps, PngColour co
 // for each frame the scene posed at its time, the shaders' newTime, the
 // image written (whole or not at all) as soon as it is done.
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
-                  RenderSettings settings, const std::vector<int> &frames,
-                  workers::WorkerPool *pool) {
-    const PngColour colour = pngColourOf(common, settings.pass == Pass::Color);
-    FrameOutputs outputs = frameOutputs(options, session.built().fps, colour);
+                  RenderSettings settings, const FrameRange &range, workers::WorkerPool *pool) {
+    const PassOutput output = outputOf(common, settings.pass == Pass::Color);
+    FrameOutputs outputs = frameOutputs(options, session.built().fps, range, settings,
+                                        *session.scene().params, output.png);
     const Camera &camera = *session.scene().cameras.front();
     // One line per frame is the progress over the range; a bar per frame
     // would overwrite it.
     settings.progress = false;
     InputRange seen;
-    const auto take = [&](size_t i, const RenderImage &image, const InputRange &range) {
-        seen = workers::mergedRange(seen, range);
-        const std::string file = frameFileName(options.output, frames[i]);
-        write(file, image, options.depth, common, colour);
+    const auto take = [&](size_t i, const RenderImage &image, const InputRange &values) {
+        const int frame = range.at(i);
+        seen = workers::mergedRange(seen, values);
+        const std::string file = frameFileName(options.output, frame);
+        write(file, image, options.depth, common, output);
         try {
             if (outputs.preview)
                 outputs.preview->add(image);
@@ -351,18 +399,21 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
             throw CommandError{kExitOutput, e.what()};
         }
         if (!common.quiet)
-            std::fprintf(stderr, "frame %d (%zu of %zu): %s\n", frames[i], i + 1, frames.size(),
+            std::fprintf(stderr, "frame %d (%zu of %zu): %s\n", frame, i + 1, range.count(),
                          file.c_str());
     };
     if (pool) {
-        workers::renderFrames(*pool, frames, settings.width, settings.height, take);
+        std::vector<int> numbers;
+        for (size_t i = 0; i < range.count(); ++i)
+            numbers.push_back(range.at(i));
+        workers::renderFrames(*pool, numbers, settings.width, settings.height, take);
     } else {
         FrameRender render(session.scene(), settings);
-        for (size_t i = 0; i < frames.size(); ++i) {
-            poseAtFrame(session.built(), session.scene(), frames[i]);
-            InputRange range;
-            const RenderImage image = render.frame(camera, &range);
-            take(i, image, range);
+        for (size_t i = 0; i < range.count(); ++i) {
+            poseAtFrame(session.built(), session.scene(), range.at(i));
+            InputRange values;
+            const RenderImage image = render.frame(camera, &values);
+            take(i, image, values);
         }
     }
     noteRange(common, settings.input, seen);
@@ -384,7 +435,7 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
 
 FrameRange frameRangeFrom(const RenderOptions &options) {
     try {
-        const FrameRange range = parseFrameRange(options.frames);
+        const FrameRange range = parseFrameRange(*options.frames);
         checkFramePattern(options.output);
         return range;
     } catch (const FrameRangeError &e) {
@@ -406,9 +457,9 @@ std::optional<PartSpec> partFrom(const RenderOptions &options) {
     }
 }
 
-std::vector<int> framesOf(const FrameRange &range, const std::optional<PartSpec> &part) {
+FrameRange framesOf(const FrameRange &range, const std::optional<PartSpec> &part) {
     try {
-        return part ? framesOfPart(range.frames(), *part) : range.frames();
+        return part ? framesOfPart(range, *part) : range;
     } catch (const PartError &e) {
         throw CommandError{kExitBadInput, e.what()};
     }
@@ -429,7 +480,7 @@ ImagePlacement stillPart(const CommonOptions &common, const RenderOptions &optio
         const PartNote note =
             stillPartNote(part, settings.width, settings.height,
                           stillRenderIdentity(common, options, settings), common.png,
-                          pngColourName(pngColourOf(common, settings.pass == Pass::Color)));
+                          pngColourName(outputOf(common, settings.pass == Pass::Color).png));
         tile = note.tile;
         ImagePlacement placement;
         placement.fullWidth = note.fullWidth;
@@ -483,37 +534,38 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
         CommonOptions common = asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         checkOutputName(options.output, options.depth);
-        std::optional<FrameRange> frames;
-        if (!options.frames.empty())
-            frames = frameRangeFrom(options);
+        const std::optional<PartSpec> part = partFrom(options);
+        std::optional<FrameFiles> frames;
+        if (options.frames)
+            frames = FrameFiles{options.output, framesOf(frameRangeFrom(options), part)};
         else if (!options.preview.empty() || !options.sheet.empty())
             throw CommandError{kExitBadInput, "--preview and --sheet belong to --frames"};
-        const std::optional<PartSpec> part = partFrom(options);
-        const std::vector<int> frameList = frames ? framesOf(*frames, part) : std::vector<int>();
         const std::string output = part && !frames ? partOutput(options.output, *part)
                                                    : options.output;
         if (options.width && options.height)
             checkImageSize("render", *options.width, *options.height);
         std::vector<std::string> paths = {options.preview, options.sheet};
-        if (frames)
-            for (const int frame : frameList)
-                paths.push_back(frameFileName(options.output, frame));
-        else
+        if (!frames)
             paths.push_back(output);
-        const auto outputs = checkedOutputs(common, options.scene, paths);
+        const FrameFiles *frameFiles = frames ? &*frames : nullptr;
+        const auto outputs = checkedOutputs(common, options.scene, paths, frameFiles);
         // Workers load their scenes while this process loads its own.
-        const double frameCount = frames ? static_cast<double>(frameList.size()) : 1.0;
+        // Spots: every sample of every pixel of every frame.
+        const double frameCount = frames ? static_cast<double>(frames->range.count()) : 1.0;
         workers::JobSpots spots;
-        if (options.width && options.height)
-            spots.known = static_cast<double>(*options.width) * *options.height * frameCount;
+        if (options.width && options.height && options.samples)
+            spots.known = static_cast<double>(*options.width) * *options.height * *options.samples *
+                          frameCount;
         spots.fromScene = [&](const SceneSettings &s) {
+            const int samples = options.samples.value_or(
+                s.camera.samples > 0 ? s.camera.samples : kDefaultRenderSamples);
             return static_cast<double>(options.width.value_or(s.camera.width)) *
-                   options.height.value_or(s.camera.height) * frameCount;
+                   options.height.value_or(s.camera.height) * samples * frameCount;
         };
         // A still's part is one tile: no workers for it.
         const workers::StartedWorkers started = startWorkers(
             common, part && !frames ? "1" : options.workers, options.scene, settings.pass, spots);
-        Session session(common, options.scene, outputs);
+        Session session(common, options.scene, outputs, frameFiles);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
         settings.width = options.width.value_or(session.parsed().camera.width);
@@ -533,7 +585,7 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
             return 0;
         }
         if (frames) {
-            renderFrames(common, options, session, settings, frameList, started.pool.get());
+            renderFrames(common, options, session, settings, frames->range, started.pool.get());
             std::vector<FileContent> files;
             session.addSavedScene(common, files);
             writeOutputs(files);
@@ -558,7 +610,7 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
         addImage(files, output, image, options.depth, common,
-                 pngColourOf(common, settings.pass == Pass::Color),
+                 outputOf(common, settings.pass == Pass::Color),
                  placement ? &*placement : nullptr);
         session.addSavedScene(common, files);
         writeOutputs(files);
@@ -578,6 +630,26 @@ Object &namedObject(Session &session, const std::string &sceneFile, const std::s
                                               (names.empty() ? "" : " (there are " + names + ")")};
     }
     return *object;
+}
+
+// The tangent-space side's green axis; only a map in tangent space has one.
+GreenAxis greenFrom(const std::string &green, bool tangent, const char *owner) {
+    if (!green.empty() && !tangent)
+        throw CommandError{kExitBadInput, std::string("--green belongs to ") + owner};
+    return greenAxisByName(green).value_or(GreenAxis::Up);
+}
+
+// --padding: a number of rings or "all" (the command line checked the form).
+int paddingFrom(const std::string &text) {
+    if (text == "all")
+        return kPaddingAll;
+    try {
+        const int rings = std::stoi(text);
+        if (rings >= 0 && rings <= 64)
+            return rings;
+    } catch (const std::exception &) {
+    }
+    throw CommandError{kExitBadInput, "--padding takes 0 to 64 rings or \"all\""};
 }
 
 void checkProjectionOptions(const BakeOptions &options) {
@@ -632,6 +704,13 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
                           d, 100.0 * kDefaultDistanceShare);
         rays = text;
     }
+    try {
+        checkProjectionReach(low, high, session.scene().time, projection);
+    } catch (const std::runtime_error &e) {
+        throw CommandError{kExitBadInput,
+                           (options.cage.empty() ? "" : "--cage " + options.cage + ": ") +
+                               std::string(e.what())};
+    }
     std::printf("projecting \"%s\" onto \"%s\": %s\n", high.name.c_str(), low.name.c_str(),
                 rays.c_str());
     // Without a smoothing angle the detailed mesh's normals are its faces',
@@ -657,10 +736,10 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
     }
     if (pool) {
         std::vector<std::uint16_t> rays, misses;
-        image = workers::bakeMap(*pool, options.size, settings.padding, settings.threads,
-                                 settings.progress, &range, &rays, &misses);
-        report = projectionReport(projection.distance.value_or(0.0), options.size,
-                                  std::move(rays), std::move(misses));
+        image = workers::bakeOnWorkers(*pool, low.mesh(), options.size, settings, &range, &rays,
+                                       &misses);
+        report = projectionReport(projection.distance.value_or(0.0), options.size, std::move(rays),
+                                  std::move(misses));
     } else {
         image = bakeProjected(session.scene(), low, high, options.size, projection, settings,
                               &report, &range);
@@ -669,8 +748,11 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
     if (report.missed)
         std::printf(" (%.2f%%): they keep \"%s\"'s own normal; %s",
                     100.0 * report.missed / static_cast<double>(report.texels), low.name.c_str(),
-                    options.cage.empty() ? "a larger --distance may reach them"
-                                         : "a cage further out may reach them");
+                    !options.cage.empty() ? "a cage further out may reach them"
+                    : largerDistanceMayHelp(report.distance, low, high, session.scene().time)
+                        ? "a larger --distance may reach them"
+                        : "their rays start beyond the meshes already, so a larger --distance "
+                          "reaches nothing more");
     if (report.partlyMissed)
         std::printf("; %ld more missed with some of their %d rays (grey in --misses)",
                     report.partlyMissed, settings.samples);
@@ -688,8 +770,7 @@ RenderImage bakeItself(const CommonOptions &common, Session &session, Object &ob
         return {};
     }
     if (pool)
-        return workers::bakeMap(*pool, size, settings.padding, settings.threads, settings.progress,
-                                &range);
+        return workers::bakeOnWorkers(*pool, object.mesh(), size, settings, &range);
     return bakeObject(session.scene(), object, size, settings, &range);
 }
 
@@ -737,22 +818,41 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
     return guarded([&] {
         CommonOptions common = asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
-        settings.padding = options.padding;
+        settings.padding = paddingFrom(options.padding);
         settings.samples = options.samples;
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
         const std::optional<MapKind> map = mapKindFrom(options);
+        const bool tangent = options.space == "tangent";
+        // Padding runs on the encoded texels. Across a seam the island on the
+        // other side has a tangent frame of its own (turned or mirrored), so
+        // its texels mean another normal here: a tangent-space map grows its
+        // islands' own edges instead.
+        if (tangent && options.paddingMode == "adjacent")
+            throw CommandError{kExitBadInput,
+                               "--padding-mode adjacent copies texels from across a UV seam, "
+                               "which a tangent-space map encodes in another frame: use "
+                               "--padding-mode edge (the default with --space tangent)"};
+        settings.paddingMode = paddingModeByName(options.paddingMode)
+                                   .value_or(tangent ? PaddingMode::Edge : PaddingMode::Adjacent);
+        const GreenAxis green = greenFrom(options.green, tangent, "--space tangent");
+        if (tangent && settings.pass != Pass::Surface)
+            throw CommandError{kExitBadInput, "--space tangent re-encodes the object-space normals "
+                                              "that \"Create normal map\" leaves in the surface "
+                                              "pass"};
+        if (tangent && map)
+            throw CommandError{kExitBadInput, "--space tangent belongs to normal maps, not --map"};
         checkImageSize("bake", options.size, options.size);
         std::vector<std::string> outputs =
             checkedOutputs(common, options.scene, {options.output, options.misses});
         if (!options.cage.empty())
             refuseOverwriting(outputs, {options.cage});
-        // Workers load their scenes while this process loads its own.
+        // Workers load their scenes while this process loads its own. A map
+        // kind is several bakes and scales in one process.
         workers::JobSpots spots;
-        spots.known = static_cast<double>(options.size) * options.size;
-        // A map kind bakes its inputs here, one after another: no workers for it.
-        const workers::StartedWorkers started = startWorkers(
-            common, map ? "1" : options.workers, options.scene, settings.pass, spots);
+        spots.known = static_cast<double>(options.size) * options.size * options.samples;
+        const workers::StartedWorkers started =
+            startWorkers(common, map ? "1" : options.workers, options.scene, settings.pass, spots);
         Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
@@ -762,6 +862,9 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
                                                   "\" has no UVs to bake into"};
         // An object-space map holds the rest pose's normals: bake undeformed.
         object->mesh().otherPositions.clear();
+        if (tangent)
+            settings.encode = tangentSpaceEncode(restTangentFrames(session.scene(), *object),
+                                                 object->mesh(), green);
         InputRange range;
         ProjectionReport projection;
         if (common.workerChannel >= 0)
@@ -779,10 +882,10 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
         // A map is data, whatever pass it holds.
-        addImage(files, options.output, image, options.depth, common, pngColourOf(common, false));
+        addImage(files, options.output, image, options.depth, common, outputOf(common, false));
         if (!options.misses.empty())
             addImage(files, options.misses, projection.missMask(), "", common,
-                     pngColourOf(common, false));
+                     outputOf(common, false));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;
@@ -832,6 +935,71 @@ int runPanel(const CommonOptions &common, const PanelOptions &options) {
         if (!any)
             throw CommandError{kExitBadInput, options.scene + ": no surface carries the shader \"" +
                                                   options.server + "\""};
+        return 0;
+    });
+}
+
+int runConvert(const CommonOptions &common, const ConvertOptions &options) {
+    return guarded([&] {
+        const MapSpace to = mapSpaceByName(options.to).value_or(MapSpace::Tangent);
+        const GreenAxis green = greenFrom(options.green, true, "");
+        if (!common.savePath.empty())
+            throw CommandError{kExitBadInput, "--save belongs to the commands that load a scene"};
+        checkOutputName(options.output, options.depth);
+        const auto outputs = checkedOutputs(common, options.map, {options.output});
+        refuseOverwriting(outputs, {options.mesh});
+        const ThreadLimit limit(common.threads);
+        Scene scene;
+        Object &object = scene.addObject("Mesh");
+        try {
+            object.mesh() = loadObjMesh(options.mesh);
+        } catch (const std::exception &e) {
+            throw CommandError{kExitBadInput, e.what()};
+        }
+        if (!object.mesh().hasUVs())
+            throw CommandError{kExitBadInput, options.mesh + ": the mesh has no UVs"};
+        // The corner normals as a scene with the same keys would make them.
+        object.normals.weighting =
+            normalWeightingByName(options.normals).value_or(NormalWeighting::Unweighted);
+        object.normals.fileNormals = !options.ignoreFileNormals;
+        // Every surface tag of the mesh smooths by the one angle.
+        std::set<std::string> tags;
+        for (const Polygon &poly : object.mesh().polygons)
+            if (tags.insert(poly.surface).second)
+                scene.addSurface(poly.surface, object.name).smoothingAngle =
+                    options.smoothing * 3.14159265358979323846 / 180.0;
+        Image map;
+        std::string why;
+        try {
+            if (!readImageFile(options.map, map, common.maxImageMemory, &why))
+                throw CommandError{kExitBadInput, options.map + ": " + why};
+        } catch (const ImageLibraryError &e) {
+            throw CommandError{kExitBadInput, e.what()};
+        }
+        ConversionReport report;
+        RenderImage image;
+        try {
+            image = convertNormalMap(map, object.mesh(), *restTangentFrames(scene, object), to,
+                                     green, options.padding, common.threads, &report);
+        } catch (const std::runtime_error &e) {
+            throw CommandError{kExitBadInput, options.map + ": " + e.what()};
+        }
+        if (!common.quiet) {
+            std::fprintf(stderr, "converted %ld texels into %s space", report.texels,
+                         options.to.c_str());
+            if (report.unchanged)
+                std::fprintf(stderr, " (%ld kept as they were: their frame has no volume)",
+                             report.unchanged);
+            std::fprintf(stderr, "\n");
+        }
+        // A PNG keeps the finer samples of a map that has them, unless told.
+        std::string depth = options.depth;
+        if (depth.empty() && map.pixels8.empty() &&
+            resolveDepth(options.output, std::nullopt) == SampleDepth::Uint8)
+            depth = "16";
+        std::vector<FileContent> files;
+        addImage(files, options.output, image, depth, common, outputOf(common, false));
+        writeOutputs(files);
         return 0;
     });
 }

@@ -48,16 +48,15 @@ PartSpec parsePartSpec(const std::string &text) {
     return {static_cast<int>(*k), static_cast<int>(*n)};
 }
 
-std::vector<int> framesOfPart(const std::vector<int> &frames, const PartSpec &part) {
-    const std::size_t n = frames.size(), parts = static_cast<std::size_t>(part.count);
+FrameRange framesOfPart(const FrameRange &frames, const PartSpec &part) {
+    const std::size_t n = frames.count(), parts = static_cast<std::size_t>(part.count);
     if (n < parts)
         throw PartError("--part " + std::to_string(part.index) + "/" + std::to_string(part.count) +
                         ": the range has only " + std::to_string(n) + " frame" +
                         (n == 1 ? "" : "s") + " for " + std::to_string(part.count) + " parts");
     const std::size_t k = static_cast<std::size_t>(part.index - 1);
     const std::size_t begin = k * n / parts, end = (k + 1) * n / parts;
-    return {frames.begin() + static_cast<std::ptrdiff_t>(begin),
-            frames.begin() + static_cast<std::ptrdiff_t>(end)};
+    return {frames.at(begin), frames.at(end - 1), frames.step};
 }
 
 std::string partFileName(const std::string &output, const PartSpec &part) {

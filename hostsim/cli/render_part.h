@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/io/frame_sequence.h"
 #include "hostsim/render/tile_plan.h"
 
 namespace hostsim {
@@ -33,9 +34,10 @@ struct PartSpec {
 PartSpec parsePartSpec(const std::string &text);
 
 // The frames of the part: the range's frames in N runs as even as whole
-// frames allow, the first runs the longer. Throws PartError when there are
-// fewer frames than parts.
-std::vector<int> framesOfPart(const std::vector<int> &frames, const PartSpec &part);
+// frames allow, the first runs the longer; a run of a range is a range with
+// its step, so no list of the frames is made. Throws PartError when there
+// are fewer frames than parts.
+FrameRange framesOfPart(const FrameRange &frames, const PartSpec &part);
 
 // The file of a still's part: a run of '#' in the file name becomes K, as a
 // frame's number does; a name without one is kept.

@@ -6,15 +6,17 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "hostsim/base/interruption.h"
 #include "hostsim/base/parallel.h"
 #include "hostsim/base/progress.h"
+#include "hostsim/render/bake_padding.h"
 #include "hostsim/render/blank_image.h"
 #include "hostsim/render/camera.h"
-#include "hostsim/render/edge_padding.h"
 #include "hostsim/render/lighting.h"
 #include "hostsim/render/pixel_samples.h"
 #include "hostsim/render/ray_scene.h"
 #include "hostsim/render/render_state.h"
+#include "hostsim/render/rest_tangent_frames.h"
 #include "hostsim/render/sample_average.h"
 #include "hostsim/render/sample_point.h"
 #include "hostsim/render/texel_samples.h"
@@ -200,6 +202,7 @@ FrameRender::FrameRender(Scene &scene, const RenderSettings &settings)
     : scene_(scene), settings_(settings) {
     if (settings.width <= 0 || settings.height <= 0)
         throw std::runtime_error("the image size must be positive");
+    prepareTangentLayers(scene);
     session_ = std::make_unique<RenderSession>(scene, settings_);
 }
 
@@ -270,6 +273,7 @@ RenderImage FrameRender::region(const Camera &camera, const PixelRect &rect, Inp
     // One chunk is one tile.
     parallelChunks(static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY), 1, settings.threads,
                    [&](size_t begin, size_t end) {
+                       stopIfInterrupted(); // the loop is cancelled; the render unwinds
                        const CurrentRender current(&state);
                        for (size_t tile = begin; tile != end; ++tile) {
                            const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX));
@@ -338,6 +342,7 @@ struct ObjectBake::Impl {
         if (pattern.count() > 1)
             finder = std::make_unique<TexelSampleFinder>(*texels);
         state = RenderState{&rays, scene.time};
+        prepareTangentLayers(scene);
         session = std::make_unique<RenderSession>(scene, settings);
         session->newTime();
     }
@@ -391,6 +396,7 @@ void ObjectBake::shade(std::size_t first, std::size_t last, RenderImage &image, 
     const TexelSampleFinder *finder = b.finder.get();
     ProgressBar bar("bake", static_cast<long>(last - first), settings.progress);
     parallelChunks(last - first, 256, settings.threads, [&](size_t begin, size_t end) {
+        stopIfInterrupted();
         const CurrentRender current(&b.state);
         // One request per chunk, so that its weight list is allocated once
         // and not once per texel on every thread at the same time.
@@ -445,6 +451,14 @@ void ObjectBake::shade(std::size_t first, std::size_t last, RenderImage &image, 
         }
         bar.advance(static_cast<long>(end - begin));
     });
+    // Tangent space (or any other encoding) per texel, once shaded.
+    if (settings.encode)
+        parallelChunks(last - first, 4096, settings.threads, [&](size_t begin, size_t end) {
+            for (size_t i = first + begin; i != first + end; ++i) {
+                const UVTexel t = texels.texel(i);
+                settings.encode(t, image.at(t.x, t.y));
+            }
+        });
     if (range)
         *range = tracker.result();
 }
@@ -454,7 +468,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
     ObjectBake bake(scene, object, size, settings, hook);
     RenderImage image = blankImage(size, size, settings.threads);
     bake.shade(0, bake.texels(), image, range);
-    padIslands(image, settings.padding, settings.threads);
+    padBake(image, object.mesh(), settings.padding, settings.paddingMode, settings.threads);
     return image;
 }
 

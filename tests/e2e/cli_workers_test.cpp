@@ -74,8 +74,11 @@ Written runWith(const ExampleCopy &ex, std::vector<std::string> args,
                 const std::vector<std::string> &outputs, const std::string &workers,
                 const std::string &threads) {
     // Options before the subcommand, then the subcommand's own.
+    const auto command = std::find_if(args.begin(), args.end(), [](const std::string &a) {
+        return a == "render" || a == "bake";
+    });
+    args.insert(command + 1, {"--workers", workers});
     args.insert(args.begin(), {"--threads", threads});
-    args.insert(args.begin() + 3, {"--workers", workers});
     const CommandResult r = runRender(args, ex.dir);
     Written run;
     run.exitCode = r.exitCode;
@@ -131,13 +134,23 @@ TEST(CliWorkers, EveryExampleStillIsTheSameWithWorkers) {
     for (const std::vector<std::string> &pass :
          {std::vector<std::string>{"--pass", "normal"},
           {"--pass", "surface"},
-          {"--pass", "input", "--input", "Distance to Object"}, {"--samples", "4"}}) {
+          {"--pass", "input", "--input", "Distance to Object"},
+          {"--samples", "4"}}) {
         SCOPED_TRACE(pass[1]);
         std::vector<std::string> args = {
             "render", ex.scene("plain_bent_mapped"), "--width", "64", "--height", "64", "-o", exr};
         args.insert(args.end(), pass.begin(), pass.end());
         expectSameWithWorkers(ex, args, {exr});
     }
+}
+
+TEST(CliWorkers, TheSavedSceneIsTheCommandsOwn) {
+    const ExampleCopy &ex = examples();
+    const std::string image = ex.dir / "still.png", saved = ex.dir / "saved.json";
+    expectSameWithWorkers(ex,
+                          {"--save", saved, "render", ex.scene("plain_bent_mapped"), "--width",
+                           "40", "--height", "30", "-o", image},
+                          {image, saved});
 }
 
 TEST(CliWorkers, ARangeIsTheSameWithWorkersWholeFramesOrTiles) {
@@ -167,6 +180,11 @@ TEST(CliWorkers, BakesAreTheSameWithWorkers) {
     expectSameWithWorkers(
         ex, {"bake", ex.scene("cylinder_bake"), "--object", "Cylinder", "--size", "100", "-o", map},
         {map});
+    // Encoded in tangent space texel by texel, in whichever process shades it.
+    expectSameWithWorkers(ex,
+                          {"bake", ex.scene("cylinder_bake"), "--object", "Cylinder", "--size",
+                           "90", "--space", "tangent", "-o", map},
+                          {map});
     expectSameWithWorkers(ex,
                           {"bake", ex.scene("fluted_bake"), "--object", "Tube", "--size", "77",
                            "--pass", "color", "-o", map},
@@ -181,9 +199,9 @@ TEST(CliWorkers, BakesAreTheSameWithWorkers) {
                           {map});
     // Several samples a texel, some of them rays that miss.
     expectSameWithWorkers(ex,
-                          {"bake", ex.scene("sculpt_bake"), "--object", "Tube", "--from",
-                           "Sculpt", "--size", "64", "--samples", "4", "--distance", "0.01", "-o",
-                           map, "--misses", misses},
+                          {"bake", ex.scene("sculpt_bake"), "--object", "Tube", "--from", "Sculpt",
+                           "--size", "64", "--samples", "4", "--distance", "0.01", "-o", map,
+                           "--misses", misses},
                           {map, misses});
 }
 
@@ -323,8 +341,8 @@ TEST(CliWorkers, SigintOrSigtermEndsTheWorkersAndKeepsTheFinishedFrames) {
         SCOPED_TRACE(strsignal(sig));
         TempDir out;
         Background command({"--threads", "2", "render", ex.scene("sculpt_bend_frames"), "--workers",
-                            "2", "--frames", "0-60", "--width", "400", "--height", "200", "-o",
-                            out / "frame_##.png"},
+                            "2", "--frames", "0-60", "--width", "200", "--height", "100",
+                            "--samples", "1", "-o", out / "frame_##.png"},
                            out);
         const std::vector<pid_t> workers = waitForChildren(command.pid(), 2);
         ASSERT_EQ(workers.size(), 2u) << command.messages();
@@ -349,8 +367,8 @@ TEST(CliWorkers, SigintOrSigtermEndsTheWorkersAndKeepsTheFinishedFrames) {
             std::snprintf(expected, sizeof expected, "frame_%02d.png", frame++);
             EXPECT_EQ(name, expected);
             const Picture p = readPicture(out / name);
-            EXPECT_EQ(p.width, 400) << name;
-            EXPECT_EQ(p.height, 200) << name;
+            EXPECT_EQ(p.width, 200) << name;
+            EXPECT_EQ(p.height, 100) << name;
         }
     }
 }

@@ -7,7 +7,7 @@
 #include "hostsim/base/progress.h"
 #include "hostsim/cli/workers/channel.h"
 #include "hostsim/cli/workers/pieces.h"
-#include "hostsim/render/edge_padding.h"
+#include "hostsim/render/bake_padding.h"
 #include "hostsim/render/tile_plan.h"
 #include "hostsim/render/uv_layout.h"
 
@@ -29,9 +29,9 @@ std::size_t resultBytes(std::int64_t texels, bool withCounts) {
 
 } // namespace
 
-RenderImage bakeMap(WorkerPool &pool, int size, int padding, int threads, bool progress,
-                    InputRange *range, std::vector<std::uint16_t> *rays,
-                    std::vector<std::uint16_t> *misses) {
+RenderImage bakeOnWorkers(WorkerPool &pool, const Mesh &mesh, int size,
+                          const RenderSettings &settings, InputRange *range,
+                          std::vector<std::uint16_t> *rays, std::vector<std::uint16_t> *misses) {
     const bool counts = rays && misses;
     const int parts = static_cast<int>(pool.size()) * kPartsPerWorker;
     const std::size_t texels = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
@@ -41,7 +41,7 @@ RenderImage bakeMap(WorkerPool &pool, int size, int padding, int threads, bool p
         misses->assign(texels, 0);
     }
     InputRange seen;
-    ProgressBar bar("bake", parts, progress);
+    ProgressBar bar("bake", parts, settings.progress);
     WorkerPool::Job job;
     job.pieces = static_cast<std::size_t>(parts);
     job.order = [&](std::size_t i) {
@@ -87,7 +87,7 @@ RenderImage bakeMap(WorkerPool &pool, int size, int padding, int threads, bool p
         bar.advance();
     };
     pool.run(job);
-    padIslands(image, padding, threads);
+    padBake(image, mesh, settings.padding, settings.paddingMode, settings.threads);
     if (range)
         *range = seen;
     return image;

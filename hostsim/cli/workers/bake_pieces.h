@@ -13,13 +13,14 @@
 
 namespace hostsim::workers {
 
-// The command's side: the size x size map through the workers, padded by
-// `padding` texels on `threads` threads as bakeObject pads it. With `rays`
-// and `misses`, a projection bake's counts per texel land there (size x
-// size, rows from the top).
-RenderImage bakeMap(WorkerPool &pool, int size, int padding, int threads, bool progress,
-                    InputRange *range, std::vector<std::uint16_t> *rays = nullptr,
-                    std::vector<std::uint16_t> *misses = nullptr);
+// The command's side: the size x size map of `mesh` through the workers,
+// padded as bakeObject pads it (the settings' padding, its mode and
+// threads). With `rays` and `misses`, a projection bake's counts per texel
+// land there (size x size, rows from the top).
+RenderImage bakeOnWorkers(WorkerPool &pool, const Mesh &mesh, int size,
+                          const RenderSettings &settings, InputRange *range,
+                          std::vector<std::uint16_t> *rays = nullptr,
+                          std::vector<std::uint16_t> *misses = nullptr);
 
 // A worker's side: tells the command it is ready, then shades the parts it
 // is given (with each texel's counts from `rays` and `misses`, when given)

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hostsim/base/interruption.h"
 #include "hostsim/cli/workers/channel.h"
 
 namespace hostsim::workers {
@@ -25,44 +26,10 @@ constexpr std::size_t kAhead = 2;
 // What is kept of a worker's standard error for the message.
 constexpr std::size_t kErrorTail = 4096;
 
-// SIGINT and SIGTERM while workers run: noted, and the poll loop woken.
-volatile sig_atomic_t caughtSignal = 0;
-int signalPipe[2] = {-1, -1};
-struct sigaction previousInt, previousTerm;
-
-extern "C" void noteSignal(int sig) {
-    const int saved = errno;
-    caughtSignal = sig;
-    if (signalPipe[1] >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-    }
-    errno = saved;
-}
-
-void catchSignals() {
-    if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw WorkerFault(std::string("cannot start the render workers: ") + std::strerror(errno));
-    struct sigaction action {};
-    action.sa_handler = noteSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &previousInt);
-    sigaction(SIGTERM, &action, &previousTerm);
-}
-
-void restoreSignals() {
-    sigaction(SIGINT, &previousInt, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
-}
-
-// Ends the command by the signal it was sent, as it would have ended
-// without workers.
-[[noreturn]] void endBySignal(int sig) {
-    signal(sig, SIG_DFL);
-    raise(sig);
-    _exit(128 + sig);
-}
+// How often the command looks for SIGINT, SIGTERM and SIGHUP while it
+// waits for its workers: the handler only marks the signal, and may run on
+// any of the process's threads.
+constexpr int kSignalCheckMs = 50;
 
 std::string howItEnded(int status) {
     if (WIFSIGNALED(status)) {
@@ -101,8 +68,6 @@ std::vector<int> threadShares(int total, int workers) {
 }
 
 WorkerPool::WorkerPool(const WorkerLaunch &launch) {
-    caughtSignal = 0;
-    catchSignals();
     const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     const pid_t parent = ::getpid();
     try {
@@ -138,9 +103,10 @@ WorkerPool::WorkerPool(const WorkerLaunch &launch) {
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
                 if (::getppid() != parent)
                     _exit(127);
-                // Ctrl-C reaches the whole process group: the command ends
-                // its workers itself.
+                // Ctrl-C and a hangup reach the whole process group: the
+                // command ends its workers itself.
                 signal(SIGINT, SIG_IGN);
+                signal(SIGHUP, SIG_IGN);
                 ::dup2(errors[1], STDERR_FILENO);
                 if (devNull >= 0)
                     ::dup2(devNull, STDOUT_FILENO);
@@ -171,7 +137,6 @@ WorkerPool::WorkerPool(const WorkerLaunch &launch) {
         if (devNull >= 0)
             ::close(devNull);
         killAll();
-        restoreSignals();
         throw;
     }
     if (devNull >= 0)
@@ -180,9 +145,6 @@ WorkerPool::WorkerPool(const WorkerLaunch &launch) {
 
 WorkerPool::~WorkerPool() {
     killAll();
-    restoreSignals();
-    if (caughtSignal)
-        endBySignal(caughtSignal);
 }
 
 void WorkerPool::killAll() noexcept {
@@ -198,11 +160,10 @@ void WorkerPool::killAll() noexcept {
 }
 
 void WorkerPool::checkSignal() {
-    if (!caughtSignal)
-        return;
-    killAll();
-    restoreSignals();
-    endBySignal(caughtSignal);
+    if (const int sig = interruptingSignal()) {
+        killAll();
+        throw Interrupted(sig);
+    }
 }
 
 void WorkerPool::readErrors(Worker &w) {
@@ -258,49 +219,59 @@ bool WorkerPool::handOut(Worker &w, const Job &job, std::size_t &next) {
     return true;
 }
 
+bool WorkerPool::ended(Worker &w) {
+    // The end of the channel: the worker has exited or is about to.
+    while (w.errors >= 0)
+        readErrors(w);
+    reap(w.pid, w.status);
+    w.exited = true;
+    closeFd(w.channel);
+    return WIFEXITED(w.status) && WEXITSTATUS(w.status) == 0;
+}
+
+void WorkerPool::lost(Worker &w, const Job &job) {
+    ended(w);
+    fail(w, howItEnded(w.status), job);
+}
+
 void WorkerPool::run(const Job &job) {
     std::size_t next = 0;
     std::vector<unsigned char> payload;
     checkSignal();
     for (Worker &w : workers_)
         if (!handOut(w, job, next))
-            fail(w, "went away", job);
+            lost(w, job);
     for (;;) {
-        std::vector<pollfd> fds = {{signalPipe[0], POLLIN, 0}};
-        std::vector<std::pair<Worker *, bool>> owners = {{nullptr, false}};
+        std::vector<pollfd> fds;
+        std::vector<std::pair<Worker *, bool>> owners;
         for (Worker &w : workers_) {
             if (w.channel >= 0)
                 fds.push_back({w.channel, POLLIN, 0}), owners.emplace_back(&w, true);
             if (w.errors >= 0)
                 fds.push_back({w.errors, POLLIN, 0}), owners.emplace_back(&w, false);
         }
-        if (fds.size() == 1)
+        if (fds.empty())
             break; // every worker is done and gone
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        const int ready = ::poll(fds.data(), fds.size(), kSignalCheckMs);
+        checkSignal();
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             throw WorkerFault(std::string("waiting for the render workers: ") +
                               std::strerror(errno));
         }
-        checkSignal();
         // Standard error first, so that a worker's last words are in hand
         // when its channel ends.
-        for (std::size_t i = 1; i < fds.size(); ++i)
+        for (std::size_t i = 0; i < fds.size(); ++i)
             if (!owners[i].second && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 readErrors(*owners[i].first);
-        for (std::size_t i = 1; i < fds.size(); ++i) {
+        for (std::size_t i = 0; i < fds.size(); ++i) {
             if (!owners[i].second || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             Worker &w = *owners[i].first;
             MessageHeader header;
             if (!receiveMessage(w.channel, header, payload)) {
-                // The end of the channel: the worker has exited or is about to.
-                while (w.errors >= 0)
-                    readErrors(w);
-                reap(w.pid, w.status);
-                w.exited = true;
-                closeFd(w.channel);
-                if (!w.stopped || !WIFEXITED(w.status) || WEXITSTATUS(w.status) != 0)
+                if (!ended(w) || !w.stopped)
                     fail(w, howItEnded(w.status), job);
                 continue;
             }
@@ -314,7 +285,7 @@ void WorkerPool::run(const Job &job) {
                 w.pieces.erase(w.pieces.begin());
                 job.done(header.piece, payload.data(), payload.size());
                 if (!handOut(w, job, next))
-                    fail(w, "went away", job);
+                    lost(w, job);
                 break;
             case MessageKind::Failure:
                 fail(w, "failed", job, std::string(payload.begin(), payload.end()));

@@ -6,9 +6,11 @@
 // ahead from its own counter, so that uneven pieces balance, and takes the
 // results as they come. A worker that exits, crashes or is killed ends the
 // command at once: the others are killed, every process is reaped, and the
-// message names the worker, how it ended and the piece it had. SIGINT and
-// SIGTERM to the command end every worker the same way, then end the
-// command by the same signal. Results travel over a socket pair per worker
+// message names the worker, how it ended and the piece it had. SIGINT,
+// SIGTERM or SIGHUP to the command (see hostsim/base/interruption.h) end
+// every worker the same way and stop the command with Interrupted. Workers
+// ignore SIGINT and SIGHUP, which a terminal sends to the whole group, and
+// die with the command however it ends. Results travel over a socket pair per worker
 // (no shared-memory object that a crash could leave behind).
 #ifndef HOSTSIM_CLI_WORKERS_WORKER_POOL_H
 #define HOSTSIM_CLI_WORKERS_WORKER_POOL_H
@@ -50,11 +52,9 @@ struct WorkerRole {
 class WorkerPool {
 public:
     // Starts the workers (they load their scenes while the command goes
-    // on) and catches SIGINT and SIGTERM until it is gone. Throws
-    // WorkerFault when a process cannot be started.
+    // on). Throws WorkerFault when a process cannot be started.
     explicit WorkerPool(const WorkerLaunch &launch);
-    // Kills and reaps every worker still running; a signal caught on the
-    // way then ends the command.
+    // Kills and reaps every worker still running.
     ~WorkerPool();
     WorkerPool(const WorkerPool &) = delete;
     WorkerPool &operator=(const WorkerPool &) = delete;
@@ -72,8 +72,9 @@ public:
     };
 
     // Renders every piece of the job, then tells the workers to stop and
-    // waits for them to exit. Throws WorkerFault; what `done` throws passes
-    // through (the workers are then killed by the destructor).
+    // waits for them to exit. Throws WorkerFault, and Interrupted for a
+    // signal (the workers killed first); what `done` throws passes through
+    // (the workers are then killed by the destructor).
     void run(const Job &job);
 
 private:
@@ -94,6 +95,11 @@ private:
     // reaped. `reason` stands in for the worker's last words.
     [[noreturn]] void fail(Worker &worker, const std::string &what, const Job &job,
                            std::string reason = {});
+    // A worker whose channel has ended: its last words read, the process
+    // reaped. True when it exited as it should (status 0).
+    bool ended(Worker &worker);
+    // Ends the command for a worker that could not be sent its work.
+    [[noreturn]] void lost(Worker &worker, const Job &job);
     void readErrors(Worker &worker);
     void killAll() noexcept;
     void checkSignal();
