@@ -34,7 +34,7 @@ struct PartSpec {
 PartSpec parsePartSpec(const std::string &text);
 
 // The frames of the part: the range's frames in N runs as even as whole
-// frames allow, the first runs the longer; a run of a range is a range with
+// frames allow, the later runs the longer; a run of a range is a range with
 // its step, so no list of the frames is made. Throws PartError when there
 // are fewer frames than parts.
 FrameRange framesOfPart(const FrameRange &frames, const PartSpec &part);
