@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "hostsim/base/memory_size.h"
 #include "hostsim/base/progress.h"
 #include "hostsim/base/thread_limit.h"
+#include "hostsim/cli/exit_codes.h"
 #include "hostsim/cli/json_scene_build.h"
 #include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/output_checks.h"
@@ -31,23 +33,6 @@ namespace hostsim {
 
 namespace {
 
-// A failure with the exit code it ends the command with.
-struct CommandError {
-    int code;
-    std::string message;
-};
-
-// An output that is one of the inputs (or another output) ends the command
-// as an output error.
-void refuseOverwriting(const std::vector<std::string> &outputs,
-                       const std::vector<std::string> &inputs) {
-    try {
-        refuseOutputsOverInputs(outputs, inputs);
-    } catch (const OutputCheckError &e) {
-        throw CommandError{kExitOutput, e.what()};
-    }
-}
-
 // The host, the module and the scene built from a file, torn down in the
 // order a host uses: shader instances first, while the module is loaded.
 //
@@ -59,37 +44,25 @@ public:
     Session(const CommonOptions &common, const std::string &sceneFile,
             const std::vector<std::string> &outputs = {})
         : limit_(common.threads) {
-        try {
-            module_ = std::make_unique<LoadedModule>(common.modulePath);
-        } catch (const std::exception &e) {
-            throw CommandError{kExitModule, e.what()};
-        }
+        module_ = std::make_unique<LoadedModule>(common.modulePath);
         if (sceneFile.empty())
             return;
         host_.scene().params->setImageBudget(common.maxImageMemory);
         try {
             parsed_ = parseSceneFile(sceneFile);
-            refuseOverwriting(outputs, sceneInputs(parsed_));
+            refuseOutputsOverInputs(outputs, sceneInputs(parsed_));
             built_ = buildScene(parsed_, host_, *module_);
             // An image that a shader's saved data asked for, refused behind
             // the image service's null because the image module is missing.
             if (const auto failure = imageLibraryFailure())
                 throw ImageLibraryError(*failure);
             reportDataProblems(common.strict);
-            refuseOverwriting(outputs, loadedImageFiles(host_.scene()));
-        } catch (const ImageLibraryError &e) {
-            teardown();
-            throw CommandError{kExitBadInput, e.what()};
-        } catch (const ModuleError &e) {
-            teardown();
-            throw CommandError{kExitModule, e.what()};
-        } catch (const SceneFileError &e) {
-            teardown();
-            throw CommandError{kExitBadInput, e.what()};
+            refuseOutputsOverInputs(outputs, loadedImageFiles(host_.scene()));
         } catch (const std::bad_alloc &) {
             teardown();
-            throw CommandError{kExitBadInput, sceneFile + ": out of memory while loading the "
-                                                          "scene's meshes and images"};
+            throw Failure(FailureKind::OutOfMemory,
+                          sceneFile +
+                              ": out of memory while loading the scene's meshes and images");
         } catch (...) {
             teardown(); // a half-built scene may hold instances already
             throw;
@@ -111,10 +84,14 @@ public:
         if (common.savePath.empty())
             return;
         try {
-            const std::string text = savedSceneText({common.savePath, &parsed_, &host_, &built_});
+            const std::string text = savedSceneText({common.savePath, &parsed_, &built_});
             files.push_back({common.savePath, {text.begin(), text.end()}});
+        } catch (const Failure &) {
+            throw;
+        } catch (const std::bad_alloc &) {
+            throw;
         } catch (const std::exception &e) {
-            throw CommandError{kExitOutput, e.what()};
+            throw Failure(FailureKind::Output, e.what());
         }
     }
 
@@ -146,8 +123,8 @@ private:
 Pass passFrom(const std::string &name) {
     const auto pass = passByName(name);
     if (!pass)
-        throw CommandError{kExitBadInput,
-                           "unknown pass \"" + name + "\" (use color, normal, surface or input)"};
+        throw Failure(FailureKind::BadInput,
+                      "unknown pass \"" + name + "\" (use color, normal, surface or input)");
     return *pass;
 }
 
@@ -156,7 +133,7 @@ std::optional<SampleDepth> depthFrom(const std::string &name) {
         return std::nullopt;
     const auto depth = depthByName(name);
     if (!depth)
-        throw CommandError{kExitBadInput, "unknown depth \"" + name + "\" (use 8, 16 or float)"};
+        throw Failure(FailureKind::BadInput, "unknown depth \"" + name + "\" (use 8, 16 or float)");
     return depth;
 }
 
@@ -179,38 +156,40 @@ void prepareInput(Session &session, RenderSettings &settings, const std::string 
                   GradientInput &input) {
     if (settings.pass != Pass::Input) {
         if (!name.empty())
-            throw CommandError{kExitBadInput, "--input belongs to the input pass"};
+            throw Failure(FailureKind::BadInput, "--input belongs to the input pass");
         return;
     }
     if (name.empty())
-        throw CommandError{kExitBadInput, "the input pass needs --input NAME"};
-    try {
-        input = findGradientInput(session.built(), session.scene(), name);
-    } catch (const std::exception &e) {
-        throw CommandError{kExitBadInput, e.what()};
-    }
+        throw Failure(FailureKind::BadInput, "the input pass needs --input NAME");
+    input = findGradientInput(session.built(), session.scene(), name);
     settings.input = &input;
 }
 
-void noteRange(const CommonOptions &common, const GradientInput *input, const InputRange &range) {
-    if (!input || common.quiet)
+// A note for the user on standard error, which --quiet silences: what the
+// command did, never what it failed at.
+[[gnu::format(printf, 2, 3)]] void note(const CommonOptions &common, const char *format, ...) {
+    if (common.quiet)
         return;
-    std::fprintf(stderr,
-                 "input \"%s\": %g .. %g shown as black .. white; values seen %g .. %g over %ld "
-                 "spots\n",
-                 input->desc.name ? input->desc.name : "", input->desc.start, input->desc.end,
-                 range.minimum, range.maximum, range.spots);
+    std::va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+void noteRange(const CommonOptions &common, const GradientInput *input, const InputRange &range) {
+    if (!input)
+        return;
+    note(common,
+         "input \"%s\": %g .. %g shown as black .. white; values seen %g .. %g over %ld "
+         "spots\n",
+         input->desc.name ? input->desc.name : "", input->desc.start, input->desc.end,
+         range.minimum, range.maximum, range.spots);
 }
 
 // One image written now, whole or not at all (a frame of a range).
 void write(const std::string &path, const RenderImage &image, const std::string &depth,
            const CommonOptions &common) {
-    const auto d = depthFrom(depth);
-    try {
-        writeImage(path, image, d, pngFrom(common));
-    } catch (const ImageWriteError &e) {
-        throw CommandError{kExitOutput, e.what()};
-    }
+    writeImage(path, image, depthFrom(depth), pngFrom(common));
 }
 
 // The image file's bytes, to be written with the command's other outputs.
@@ -219,22 +198,16 @@ void addImage(std::vector<FileContent> &files, const std::string &path, const Re
     const auto d = depthFrom(depth);
     try {
         files.push_back({path, encodeImage(path, image, d, pngFrom(common))});
-    } catch (const ImageWriteError &e) {
-        throw CommandError{kExitOutput, e.what()};
     } catch (const std::bad_alloc &) {
-        throw CommandError{kExitOutput, path + ": out of memory while encoding a " +
-                                            std::to_string(image.width) + " x " +
-                                            std::to_string(image.height) + " image"};
+        throw Failure(FailureKind::OutOfMemory, path + ": out of memory while encoding a " +
+                                                    std::to_string(image.width) + " x " +
+                                                    std::to_string(image.height) + " image");
     }
 }
 
 // Every output at the end, all written before the first is put in place.
 void writeOutputs(const std::vector<FileContent> &files) {
-    try {
-        writeFilesTogether(files);
-    } catch (const FileWriteError &e) {
-        throw CommandError{kExitOutput, e.what()};
-    }
+    writeFilesTogether(files);
 }
 
 // The outputs the command will write (empty names left out), each with a
@@ -248,13 +221,9 @@ std::vector<std::string> checkedOutputs(const CommonOptions &common, const std::
     for (const std::string &p : paths)
         if (!p.empty())
             outputs.push_back(p);
-    try {
-        for (const std::string &p : outputs)
-            checkOutputFolder(p);
-        refuseOutputsOverInputs(outputs, {sceneFile, common.modulePath});
-    } catch (const OutputCheckError &e) {
-        throw CommandError{kExitOutput, e.what()};
-    }
+    for (const std::string &p : outputs)
+        checkOutputFolder(p);
+    refuseOutputsOverInputs(outputs, {sceneFile, common.modulePath});
     return outputs;
 }
 
@@ -265,10 +234,10 @@ void checkImageSize(const char *command, int width, int height) {
     const std::uint64_t bytes = pixelBytes(width, height, 4 * sizeof(float));
     const std::uint64_t usable = usableMemory();
     if (bytes > usable)
-        throw CommandError{kExitBadInput, std::string(command) + ": a " + std::to_string(width) +
-                                              " x " + std::to_string(height) + " image needs " +
-                                              formatBytes(bytes) + ", more than the " +
-                                              formatBytes(usable) + " of memory there is"};
+        throw Failure(FailureKind::OutOfMemory,
+                      std::string(command) + ": a " + std::to_string(width) + " x " +
+                          std::to_string(height) + " image needs " + formatBytes(bytes) +
+                          ", more than the " + formatBytes(usable) + " of memory there is");
 }
 
 // The render's own image, named in the message when memory runs out.
@@ -277,20 +246,16 @@ RenderImage rendered(const char *command, int width, int height, Work &&work) {
     try {
         return work();
     } catch (const std::bad_alloc &) {
-        throw CommandError{kExitBadInput,
-                           std::string(command) + ": out of memory for a " + std::to_string(width) +
-                               " x " + std::to_string(height) + " image (" +
-                               formatBytes(pixelBytes(width, height, 4 * sizeof(float))) +
-                               " for its pixels alone)"};
+        throw Failure(FailureKind::OutOfMemory,
+                      std::string(command) + ": out of memory for a " + std::to_string(width) +
+                          " x " + std::to_string(height) + " image (" +
+                          formatBytes(pixelBytes(width, height, 4 * sizeof(float))) +
+                          " for its pixels alone)");
     }
 }
 
 void checkOutputName(const std::string &path, const std::string &depth) {
-    try {
-        resolveDepth(path, depthFrom(depth));
-    } catch (const ImageWriteError &e) {
-        throw CommandError{kExitBadInput, e.what()};
-    }
+    resolveDepth(path, depthFrom(depth));
 }
 
 // What a frame range writes besides its frames, checked before any work.
@@ -301,16 +266,10 @@ struct FrameOutputs {
 
 FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
     FrameOutputs outputs;
-    try {
-        if (!options.preview.empty())
-            outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps);
-        if (!options.sheet.empty())
-            outputs.sheet = std::make_unique<ContactSheet>(options.sheet);
-    } catch (const ImageWriteError &e) {
-        throw CommandError{kExitBadInput, e.what()};
-    } catch (const ImageLibraryError &e) {
-        throw CommandError{kExitOutput, e.what()};
-    }
+    if (!options.preview.empty())
+        outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps);
+    if (!options.sheet.empty())
+        outputs.sheet = std::make_unique<ContactSheet>(options.sheet);
     return outputs;
 }
 
@@ -339,71 +298,40 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
         }
         const std::string file = frameFileName(options.output, frames[i]);
         write(file, image, options.depth, common);
-        try {
-            if (outputs.preview)
-                outputs.preview->add(image);
-            if (outputs.sheet)
-                outputs.sheet->add(image);
-        } catch (const ImageWriteError &e) {
-            throw CommandError{kExitOutput, e.what()};
-        }
-        if (!common.quiet)
-            std::fprintf(stderr, "frame %d (%zu of %zu): %s\n", frames[i], i + 1, frames.size(),
-                         file.c_str());
+        if (outputs.preview)
+            outputs.preview->add(image);
+        if (outputs.sheet)
+            outputs.sheet->add(image);
+        note(common, "frame %d (%zu of %zu): %s\n", frames[i], i + 1, frames.size(), file.c_str());
     }
     noteRange(common, settings.input, seen);
-    try {
-        if (outputs.preview)
-            outputs.preview->finish();
-        if (outputs.sheet)
-            outputs.sheet->finish();
-    } catch (const ImageWriteError &e) {
-        throw CommandError{kExitOutput, e.what()};
-    }
-    if (!common.quiet) {
-        if (outputs.preview)
-            std::fprintf(stderr, "preview: %s\n", options.preview.c_str());
-        if (outputs.sheet)
-            std::fprintf(stderr, "contact sheet: %s\n", options.sheet.c_str());
-    }
+    if (outputs.preview)
+        outputs.preview->finish();
+    if (outputs.sheet)
+        outputs.sheet->finish();
+    if (outputs.preview)
+        note(common, "preview: %s\n", options.preview.c_str());
+    if (outputs.sheet)
+        note(common, "contact sheet: %s\n", options.sheet.c_str());
 }
 
 FrameRange frameRangeFrom(const RenderOptions &options) {
-    try {
-        const FrameRange range = parseFrameRange(options.frames);
-        checkFramePattern(options.output);
-        return range;
-    } catch (const FrameRangeError &e) {
-        throw CommandError{kExitBadInput, e.what()};
-    }
-}
-
-template <typename Body> int guarded(Body &&body) {
-    try {
-        return body();
-    } catch (const CommandError &e) {
-        std::cerr << "ondle-render: " << e.message << "\n";
-        return e.code;
-    } catch (const std::bad_alloc &) {
-        std::cerr << "ondle-render: out of memory\n";
-        return kExitBadInput;
-    } catch (const std::exception &e) {
-        std::cerr << "ondle-render: " << e.what() << "\n";
-        return kExitBadInput;
-    }
+    const FrameRange range = parseFrameRange(options.frames);
+    checkFramePattern(options.output);
+    return range;
 }
 
 } // namespace
 
 int runRender(const CommonOptions &common, const RenderOptions &options) {
-    return guarded([&] {
+    return runCommand([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         checkOutputName(options.output, options.depth);
         std::optional<FrameRange> frames;
         if (!options.frames.empty())
             frames = frameRangeFrom(options);
         else if (!options.preview.empty() || !options.sheet.empty())
-            throw CommandError{kExitBadInput, "--preview and --sheet belong to --frames"};
+            throw Failure(FailureKind::BadInput, "--preview and --sheet belong to --frames");
         if (options.width && options.height)
             checkImageSize("render", *options.width, *options.height);
         std::vector<std::string> paths = {options.preview, options.sheet};
@@ -419,7 +347,7 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         settings.width = options.width.value_or(session.parsed().camera.width);
         settings.height = options.height.value_or(session.parsed().camera.height);
         if (session.scene().cameras.empty())
-            throw CommandError{kExitBadInput, options.scene + ": the scene has no camera"};
+            throw Failure(FailureKind::BadInput, options.scene + ": the scene has no camera");
         checkImageSize("render", settings.width, settings.height);
         if (frames) {
             renderFrames(common, options, session, settings, *frames);
@@ -449,8 +377,9 @@ Object &namedObject(Session &session, const std::string &sceneFile, const std::s
         std::string names;
         for (const auto &o : session.scene().objects)
             names += (names.empty() ? "\"" : ", \"") + o->name + "\"";
-        throw CommandError{kExitBadInput, sceneFile + ": no object is named \"" + name + "\"" +
-                                              (names.empty() ? "" : " (there are " + names + ")")};
+        throw Failure(FailureKind::BadInput,
+                      sceneFile + ": no object is named \"" + name + "\"" +
+                          (names.empty() ? "" : " (there are " + names + ")"));
     }
     return *object;
 }
@@ -458,22 +387,24 @@ Object &namedObject(Session &session, const std::string &sceneFile, const std::s
 void checkProjectionOptions(const BakeOptions &options) {
     if (options.from.empty()) {
         if (options.distance || !options.cage.empty() || !options.misses.empty())
-            throw CommandError{kExitBadInput, "--distance, --cage and --misses belong to --from"};
+            throw Failure(FailureKind::BadInput,
+                          "--distance, --cage and --misses belong to --from");
         return;
     }
     if (options.distance && !options.cage.empty())
-        throw CommandError{kExitBadInput,
-                           "--distance and --cage exclude each other: a cage sets the rays itself"};
+        throw Failure(FailureKind::BadInput,
+                      "--distance and --cage exclude each other: a cage sets the rays itself");
     if (options.distance && !(*options.distance > 0.0 && std::isfinite(*options.distance)))
-        throw CommandError{kExitBadInput, "--distance must be a positive number"};
+        throw Failure(FailureKind::BadInput, "--distance must be a positive number");
     if (!options.misses.empty())
         checkOutputName(options.misses, "");
 }
 
 // The --from bake: the detailed object's normals projected into the
 // object's map, both undeformed, with the rays and their misses told.
-RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
-                     const RenderSettings &settings, InputRange &range, ProjectionReport &report) {
+RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOptions &options,
+                     Object &low, const RenderSettings &settings, InputRange &range,
+                     ProjectionReport &report) {
     Object &high = namedObject(session, options.scene, options.from);
     high.mesh().otherPositions.clear();
     ProjectionSettings projection;
@@ -482,8 +413,10 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
         // A cage is a pose of the object's own mesh, read as a deformed pose is.
         try {
             loadObjDeformedPose(low.mesh(), options.cage);
+        } catch (const std::bad_alloc &) {
+            throw;
         } catch (const std::exception &e) {
-            throw CommandError{kExitBadInput, std::string("--cage: ") + e.what()};
+            throw Failure(FailureKind::BadInput, std::string("--cage: ") + e.what());
         }
         projection.cage = std::move(low.mesh().otherPositions);
         low.mesh().otherPositions.clear();
@@ -492,8 +425,8 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
         const double d =
             options.distance.value_or(defaultProjectionDistance(low, high, session.scene().time));
         if (!(d > 0.0))
-            throw CommandError{kExitBadInput, "the meshes have no size to take a distance from: "
-                                              "give --distance"};
+            throw Failure(FailureKind::BadInput, "the meshes have no size to take a distance from: "
+                                                 "give --distance");
         projection.distance = d;
         char text[200];
         if (options.distance)
@@ -506,8 +439,8 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
                           d, 100.0 * kDefaultDistanceShare);
         rays = text;
     }
-    std::printf("projecting \"%s\" onto \"%s\": %s\n", high.name.c_str(), low.name.c_str(),
-                rays.c_str());
+    note(common, "projecting \"%s\" onto \"%s\": %s\n", high.name.c_str(), low.name.c_str(),
+         rays.c_str());
     // Without a smoothing angle the detailed mesh's normals are its faces',
     // which a map shows as facets: worth a word, since it is easy to forget.
     std::set<std::string> tags;
@@ -516,28 +449,27 @@ RenderImage bakeFrom(Session &session, const BakeOptions &options, Object &low,
     for (const std::string &tag : tags) {
         const Surface *surface = session.scene().surfaceByName(tag, high.name);
         if (!surface || !surface->smoothingAngle || !(*surface->smoothingAngle > 0.0))
-            std::printf("note: surface \"%s\" of \"%s\" %s, so its normals are flat per "
-                        "polygon\n",
-                        tag.c_str(), high.name.c_str(),
-                        surface ? "smooths nothing" : "is not in the scene");
+            note(common, "note: surface \"%s\" of \"%s\" %s, so its normals are flat per polygon\n",
+                 tag.c_str(), high.name.c_str(),
+                 surface ? "smooths nothing" : "is not in the scene");
     }
-    std::fflush(stdout);
     RenderImage image = bakeProjected(session.scene(), low, high, options.size, projection,
                                       settings, &report, &range);
-    std::printf("missed %ld of %ld texels", report.missed, report.texels);
     if (report.missed)
-        std::printf(" (%.2f%%): they keep \"%s\"'s own normal; %s",
-                    100.0 * report.missed / static_cast<double>(report.texels), low.name.c_str(),
-                    options.cage.empty() ? "a larger --distance may reach them"
-                                         : "a cage further out may reach them");
-    std::printf("\n");
+        note(common, "missed %ld of %ld texels (%.2f%%): they keep \"%s\"'s own normal; %s\n",
+             report.missed, report.texels,
+             100.0 * report.missed / static_cast<double>(report.texels), low.name.c_str(),
+             options.cage.empty() ? "a larger --distance may reach them"
+                                  : "a cage further out may reach them");
+    else
+        note(common, "missed 0 of %ld texels\n", report.texels);
     return image;
 }
 
 } // namespace
 
 int runBake(const CommonOptions &common, const BakeOptions &options) {
-    return guarded([&] {
+    return runCommand([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         settings.padding = options.padding;
         checkOutputName(options.output, options.depth);
@@ -546,14 +478,14 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         std::vector<std::string> outputs =
             checkedOutputs(common, options.scene, {options.output, options.misses});
         if (!options.cage.empty())
-            refuseOverwriting(outputs, {options.cage});
+            refuseOutputsOverInputs(outputs, {options.cage});
         Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
         Object *object = &namedObject(session, options.scene, options.object);
         if (!object->mesh().hasUVs())
-            throw CommandError{kExitBadInput, options.scene + ": object \"" + options.object +
-                                                  "\" has no UVs to bake into"};
+            throw Failure(FailureKind::BadInput, options.scene + ": object \"" + options.object +
+                                                     "\" has no UVs to bake into");
         // An object-space map holds the rest pose's normals: bake undeformed.
         object->mesh().otherPositions.clear();
         InputRange range;
@@ -561,7 +493,7 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         const RenderImage image = rendered("bake", options.size, options.size, [&] {
             return options.from.empty()
                        ? bakeObject(session.scene(), *object, options.size, settings, &range)
-                       : bakeFrom(session, options, *object, settings, range, projection);
+                       : bakeFrom(common, session, options, *object, settings, range, projection);
         });
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
@@ -575,20 +507,20 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
 }
 
 int runPanel(const CommonOptions &common, const PanelOptions &options) {
-    return guarded([&] {
+    return runCommand([&] {
         Session session(common, options.scene);
         if (options.scene.empty()) {
             // One new instance on a scratch surface shows the defaults.
             if (!session.module().find(LWSHADER_HCLASS, options.server))
-                throw CommandError{kExitBadInput,
-                                   "the module offers no shader \"" + options.server + "\""};
+                throw Failure(FailureKind::BadInput,
+                              "the module offers no shader \"" + options.server + "\"");
             Surface &surface = session.scene().addSurface("Default", "");
             std::string error;
             auto slot =
                 addShader(surface, activateShaderHandler(session.module(), options.server), &error);
             if (!slot)
-                throw CommandError{kExitModule, "the shader could not be created" +
-                                                    (error.empty() ? "" : ": " + error)};
+                throw Failure(FailureKind::Module, "the shader could not be created" +
+                                                       (error.empty() ? "" : ": " + error));
             BuiltShader b;
             b.slot = slot;
             b.surface = &surface;
@@ -615,8 +547,10 @@ int runPanel(const CommonOptions &common, const PanelOptions &options) {
             any = true;
         }
         if (!any)
-            throw CommandError{kExitBadInput, options.scene + ": no surface carries the shader \"" +
-                                                  options.server + "\""};
+            throw Failure(FailureKind::BadInput, options.scene +
+                                                     ": no surface carries the shader \"" +
+                                                     options.server + "\"");
+        finishStandardOutput();
         return 0;
     });
 }

@@ -1,19 +1,19 @@
 // ondle-render: the stand-in host's command line.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "hostsim/cli/commands.h"
+#include "hostsim/cli/exit_codes.h"
 #include "hostsim/cli/module_loader.h"
-#include "hostsim/cli/scene_save.h"
 #include "hostsim/services/host.h"
 
 namespace {
 
 int runInfo(const std::string &modulePath) {
-    try {
+    return hostsim::runCommand([&] {
         hostsim::LoadedModule module(modulePath);
         const ModuleDescriptor &d = module.descriptor();
         std::printf("module   %s\n", module.path().c_str());
@@ -21,16 +21,17 @@ int runInfo(const std::string &modulePath) {
                     d.sysMachine);
         for (const ServerRecord *r : module.servers())
             std::printf("server   %-16s %s\n", r->className, r->name);
+        hostsim::finishStandardOutput();
         return 0;
-    } catch (const std::exception &e) {
-        std::cerr << "ondle-render: " << e.what() << "\n";
-        return hostsim::kExitModule;
-    }
+    });
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    // A reader of standard output that goes away (`| head`) must not end a
+    // command whose files are written: its writes fail instead (EPIPE).
+    std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{"ondle-render: loads the Ondle_NormalMap plug-in and renders with it"};
     app.require_subcommand(1);
     hostsim::CommonOptions common;
@@ -50,8 +51,7 @@ int main(int argc, char **argv) {
         ->default_str("4G");
     app.add_flag("--strict", common.strict,
                  "fail when a shader's saved data is damaged or not read whole (default: warn)");
-    if (hostsim::sceneSaveAvailable())
-        app.add_option("--save", common.savePath, "save the scene to this file afterwards");
+    app.add_option("--save", common.savePath, "save the scene to this file afterwards");
 
     int exitCode = 0;
 
@@ -116,7 +116,8 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        return app.exit(e);
+        // --help and --version succeed; a command-line mistake is bad input.
+        return app.exit(e) == 0 ? 0 : hostsim::exitCode(hostsim::FailureKind::BadInput);
     }
     return exitCode;
 }

@@ -7,19 +7,19 @@
 #ifndef HOSTSIM_CLI_OUTPUT_CHECKS_H
 #define HOSTSIM_CLI_OUTPUT_CHECKS_H
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "hostsim/base/failure.h"
 #include "hostsim/io/json_scene.h"
 
 namespace hostsim {
 
 struct Scene;
 
-class OutputCheckError : public std::runtime_error {
+class OutputCheckError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    explicit OutputCheckError(const std::string &message) : Failure(FailureKind::Output, message) {}
 };
 
 // `path` names a file (not a folder) whose folder exists and takes new

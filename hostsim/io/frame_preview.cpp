@@ -42,11 +42,13 @@ bool animatedGifWritable() {
 
 AnimatedPreview::AnimatedPreview(std::string path, double fps) : path_(std::move(path)), fps_(fps) {
     if (lowerExtension(path_) != ".gif")
-        throw ImageWriteError(path_ + ": the animated preview is a GIF image (name it .gif)");
+        throw ImageWriteError(path_ + ": the animated preview is a GIF image (name it .gif)",
+                              FailureKind::BadInput);
     library_ = &imageLibrary();
     if (!library_->gifWritable())
         throw ImageWriteError(path_ + ": this build of OpenImageIO cannot write animated GIF "
-                                      "(use --sheet for a contact sheet instead)");
+                                      "(use --sheet for a contact sheet instead)",
+                              FailureKind::Module);
 }
 
 AnimatedPreview::~AnimatedPreview() {

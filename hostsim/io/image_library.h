@@ -11,18 +11,19 @@
 #define HOSTSIM_IO_IMAGE_LIBRARY_H
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 
+#include "hostsim/base/failure.h"
 #include "hostsim/imageio/image_library_abi.h"
 
 namespace hostsim {
 
 // The module cannot be loaded or is not one this host can use: no image can
 // be read, whatever the file.
-class ImageLibraryError : public std::runtime_error {
+class ImageLibraryError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ImageLibraryError(const std::string &message)
+        : Failure(FailureKind::Module, message) {}
 };
 
 // The file the module is (or would be) loaded from.
