@@ -195,13 +195,14 @@ TEST(CliInputs, ImagesStayWithinTheirMemoryBudget) {
          1,
          "claims.png: it claims 8192 x 8192 pixels, more than its 65 bytes can hold"},
     });
-    // Within the budget the same scene renders.
+    // Within the budget (the samples' 27 KiB and what reading them takes for
+    // a moment, libpng's and zlib's buffers) the same scene renders.
     TempDir dir;
     writeText(dir / "quad.obj", kQuadObj);
     writeRgb(dir / "map.png", 96, 96);
     writeText(dir / "scene.json", sceneWithImage("map.png"));
     const CommandResult r = runRender(
-        {"-q", "--max-memory", "28K", "render", dir / "scene.json", "-o", dir / "out.png"}, dir);
+        {"-q", "--max-memory", "96K", "render", dir / "scene.json", "-o", dir / "out.png"}, dir);
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 

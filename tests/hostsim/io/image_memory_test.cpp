@@ -113,17 +113,19 @@ TEST(ImageMemory, KeptAtTheFileDepthYetLooksUpTheSameFloats) {
 }
 
 TEST_F(ParamsTest, ImagesShareABudgetCheckedBeforeDecoding) {
-    const std::string a = writeRamp("budget_a.png", 64, 64, 4, OIIO::TypeDesc::UINT8);
-    const std::string b = writeRamp("budget_b.png", 64, 64, 4, OIIO::TypeDesc::UINT8);
-    scene.params->setImageBudget(20 << 10); // room for one 16 KiB image
+    const std::string a = writeRamp("budget_a.png", 128, 128, 4, OIIO::TypeDesc::UINT8);
+    const std::string b = writeRamp("budget_b.png", 128, 128, 4, OIIO::TypeDesc::UINT8);
+    // Room for one 64 KiB image and what reading it takes for a moment
+    // (libpng's and zlib's buffers, some 48 KiB).
+    scene.params->setImageBudget(120 << 10);
     std::string why;
     ASSERT_NE(loadImage(*scene.params, a, &why), nullptr) << why;
-    EXPECT_EQ(scene.params->imageBytes(), 16u << 10);
+    EXPECT_EQ(scene.params->imageBytes(), 64u << 10);
     EXPECT_EQ(loadImage(*scene.params, a, &why), loadImage(*scene.params, a)) << "loaded once";
     EXPECT_EQ(loadImage(*scene.params, b, &why), nullptr);
-    EXPECT_EQ(why, "needs 16.0 KiB for 64 x 64 pixels of 4 channels, more than the 4.0 KiB left "
-                   "for images (of a budget of 20.0 KiB, which --max-memory sets)");
-    EXPECT_EQ(scene.params->imageBytes(), 16u << 10);
+    EXPECT_EQ(why, "needs 64.0 KiB for 128 x 128 pixels of 4 channels, more than the 56.0 KiB left "
+                   "for images (of a budget of 120.0 KiB, which --max-memory sets)");
+    EXPECT_EQ(scene.params->imageBytes(), 64u << 10);
     std::remove(a.c_str());
     std::remove(b.c_str());
 }
