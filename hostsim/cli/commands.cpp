@@ -11,9 +11,11 @@
 #include "host/handler.h"
 #include "hostsim/base/memory_size.h"
 #include "hostsim/base/progress.h"
+#include "hostsim/base/sample_counts.h"
 #include "hostsim/base/thread_limit.h"
 #include "hostsim/cli/exit_codes.h"
 #include "hostsim/cli/json_scene_build.h"
+#include "hostsim/cli/map_kinds.h"
 #include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/output_checks.h"
 #include "hostsim/cli/scene_save.h"
@@ -186,18 +188,24 @@ void noteRange(const CommonOptions &common, const GradientInput *input, const In
          range.minimum, range.maximum, range.spots);
 }
 
+// How a PNG of the pass is stored and tagged: --colour is checked by the
+// command line; the lit colour pass alone is colour.
+PngColour pngColourOf(const CommonOptions &common, bool colourPass) {
+    return pngColourFor(common.colour, colourPass).value_or(PngColour::Untagged);
+}
+
 // One image written now, whole or not at all (a frame of a range).
 void write(const std::string &path, const RenderImage &image, const std::string &depth,
-           const CommonOptions &common) {
-    writeImage(path, image, depthFrom(depth), pngFrom(common));
+           const CommonOptions &common, PngColour colour) {
+    writeImage(path, image, depthFrom(depth), pngFrom(common), colour);
 }
 
 // The image file's bytes, to be written with the command's other outputs.
 void addImage(std::vector<FileContent> &files, const std::string &path, const RenderImage &image,
-              const std::string &depth, const CommonOptions &common) {
+              const std::string &depth, const CommonOptions &common, PngColour colour) {
     const auto d = depthFrom(depth);
     try {
-        files.push_back({path, encodeImage(path, image, d, pngFrom(common))});
+        files.push_back({path, encodeImage(path, image, d, pngFrom(common), colour)});
     } catch (const std::bad_alloc &) {
         throw Failure(FailureKind::OutOfMemory, path + ": out of memory while encoding a " +
                                                     std::to_string(image.width) + " x " +
@@ -264,12 +272,12 @@ struct FrameOutputs {
     std::unique_ptr<ContactSheet> sheet;
 };
 
-FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
+FrameOutputs frameOutputs(const RenderOptions &options, double fps, PngColour colour) {
     FrameOutputs outputs;
     if (!options.preview.empty())
-        outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps);
+        outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps, colour);
     if (!options.sheet.empty())
-        outputs.sheet = std::make_unique<ContactSheet>(options.sheet);
+        outputs.sheet = std::make_unique<ContactSheet>(options.sheet, colour);
     return outputs;
 }
 
@@ -280,7 +288,8 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps) {
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
                   RenderSettings settings, const FrameRange &range) {
     const std::vector<int> frames = range.frames();
-    FrameOutputs outputs = frameOutputs(options, session.built().fps);
+    const PngColour colour = pngColourOf(common, settings.pass == Pass::Color);
+    FrameOutputs outputs = frameOutputs(options, session.built().fps, colour);
     const Camera &camera = *session.scene().cameras.front();
     // One line per frame is the progress over the range; a bar per frame
     // would overwrite it.
@@ -297,7 +306,7 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
             seen.spots += range.spots;
         }
         const std::string file = frameFileName(options.output, frames[i]);
-        write(file, image, options.depth, common);
+        write(file, image, options.depth, common, colour);
         if (outputs.preview)
             outputs.preview->add(image);
         if (outputs.sheet)
@@ -346,6 +355,9 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         prepareInput(session, settings, options.input, input);
         settings.width = options.width.value_or(session.parsed().camera.width);
         settings.height = options.height.value_or(session.parsed().camera.height);
+        const int sceneSamples = session.parsed().camera.samples;
+        settings.samples =
+            options.samples.value_or(sceneSamples > 0 ? sceneSamples : kDefaultRenderSamples);
         if (session.scene().cameras.empty())
             throw Failure(FailureKind::BadInput, options.scene + ": the scene has no camera");
         checkImageSize("render", settings.width, settings.height);
@@ -362,7 +374,8 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         });
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
-        addImage(files, options.output, image, options.depth, common);
+        addImage(files, options.output, image, options.depth, common,
+                 pngColourOf(common, settings.pass == Pass::Color));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;
@@ -455,14 +468,49 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
     }
     RenderImage image = bakeProjected(session.scene(), low, high, options.size, projection,
                                       settings, &report, &range);
-    if (report.missed)
-        note(common, "missed %ld of %ld texels (%.2f%%): they keep \"%s\"'s own normal; %s\n",
-             report.missed, report.texels,
-             100.0 * report.missed / static_cast<double>(report.texels), low.name.c_str(),
-             options.cage.empty() ? "a larger --distance may reach them"
-                                  : "a cage further out may reach them");
-    else
-        note(common, "missed 0 of %ld texels\n", report.texels);
+    // One line: what missed, and what may reach it.
+    std::string missed = "missed " + std::to_string(report.missed) + " of " +
+                         std::to_string(report.texels) + " texels";
+    if (report.missed) {
+        char text[300];
+        std::snprintf(text, sizeof text, " (%.2f%%): they keep \"%s\"'s own normal; %s",
+                      100.0 * report.missed / static_cast<double>(report.texels), low.name.c_str(),
+                      options.cage.empty() ? "a larger --distance may reach them"
+                                           : "a cage further out may reach them");
+        missed += text;
+    }
+    if (report.partlyMissed)
+        missed += "; " + std::to_string(report.partlyMissed) + " more missed with some of their " +
+                  std::to_string(settings.samples) + " rays (grey in --misses)";
+    note(common, "%s\n", missed.c_str());
+    return image;
+}
+
+// The map kind that --map names, checked before any work.
+std::optional<MapKind> mapKindFrom(const BakeOptions &options) {
+    if (options.map.empty())
+        return std::nullopt;
+    if (options.pass != "surface" || !options.input.empty())
+        throw Failure(FailureKind::BadInput, "--map chooses the pass and the inputs itself: give "
+                                             "--map or --pass and --input");
+    if (!options.from.empty())
+        throw Failure(FailureKind::BadInput, "--map measures the object itself: --from belongs to "
+                                             "normal maps");
+    return mapKindByName(options.map);
+}
+
+RenderImage bakeMap(Session &session, const CommonOptions &common, const BakeOptions &options,
+                    Object &object, MapKind kind, const RenderSettings &settings) {
+    std::vector<MapChannelReport> channels;
+    RenderImage image;
+    image = bakeMapKind(session.scene(), session.built(), object, kind, options.size, settings,
+                        &channels);
+    for (size_t c = 0; c < channels.size(); ++c)
+        note(common, "map %s%s: \"%s\" %g .. %g shown as 0 .. 1; values seen %g .. %g\n",
+             options.map.c_str(),
+             channels.size() > 1 ? std::string(" ").append(1, "RGB"[c]).c_str() : "",
+             channels[c].input.c_str(), channels[c].black, channels[c].white,
+             channels[c].seen.minimum, channels[c].seen.maximum);
     return image;
 }
 
@@ -472,8 +520,10 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
     return runCommand([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         settings.padding = options.padding;
+        settings.samples = options.samples;
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
+        const std::optional<MapKind> map = mapKindFrom(options);
         checkImageSize("bake", options.size, options.size);
         std::vector<std::string> outputs =
             checkedOutputs(common, options.scene, {options.output, options.misses});
@@ -491,15 +541,19 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         InputRange range;
         ProjectionReport projection;
         const RenderImage image = rendered("bake", options.size, options.size, [&] {
+            if (map)
+                return bakeMap(session, common, options, *object, *map, settings);
             return options.from.empty()
                        ? bakeObject(session.scene(), *object, options.size, settings, &range)
                        : bakeFrom(common, session, options, *object, settings, range, projection);
         });
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
-        addImage(files, options.output, image, options.depth, common);
+        // A map is data, whatever pass it holds.
+        addImage(files, options.output, image, options.depth, common, pngColourOf(common, false));
         if (!options.misses.empty())
-            addImage(files, options.misses, projection.missMask(), "", common);
+            addImage(files, options.misses, projection.missMask(), "", common,
+                     pngColourOf(common, false));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;

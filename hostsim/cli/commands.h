@@ -1,4 +1,5 @@
-// The subcommands of ondle-render, each returning the process's exit code.
+// The subcommands of ondle-render, each returning the process's exit code
+// (hostsim/cli/exit_codes.h decides a failure's).
 #ifndef HOSTSIM_CLI_COMMANDS_H
 #define HOSTSIM_CLI_COMMANDS_H
 
@@ -10,18 +11,14 @@
 
 namespace hostsim {
 
-// Exit codes. Command-line mistakes exit with CLI11's own codes.
-constexpr int kExitBadInput = 1; // the scene or a file it names is wrong
-constexpr int kExitModule = 2;   // the plug-in module cannot be loaded or used
-constexpr int kExitOutput = 3;   // the output image cannot be written
-
 struct CommonOptions {
     std::string modulePath;
     int threads = 0;
     bool quiet = false;
-    std::string png = "fast"; // PNG compression: fast or smallest
-    std::string savePath;     // empty: do not save the scene
-    bool strict = false;      // damaged saved data fails the command instead of a warning
+    std::string png = "fast";    // PNG compression: fast or smallest
+    std::string colour = "srgb"; // PNG colour: srgb, or linear for the untagged files of old
+    std::string savePath;        // empty: do not save the scene
+    bool strict = false;         // damaged saved data fails the command instead of a warning
     // What the scene's images may take in memory together.
     std::uint64_t maxImageMemory = kDefaultImageBudget;
 };
@@ -33,9 +30,10 @@ struct RenderOptions {
     std::string input;
     std::optional<int> width, height;
     std::string depth;
-    std::string frames;  // "A-B[:STEP]": render these frames, output a '#' pattern
-    std::string preview; // with frames: an animated GIF of them
-    std::string sheet;   // with frames: a contact sheet of them
+    std::string frames;         // "A-B[:STEP]": render these frames, output a '#' pattern
+    std::string preview;        // with frames: an animated GIF of them
+    std::string sheet;          // with frames: a contact sheet of them
+    std::optional<int> samples; // per pixel; none: the scene's, else the default
 };
 
 struct BakeOptions {
@@ -47,11 +45,13 @@ struct BakeOptions {
     std::string input;
     std::string depth;
     int padding = 4;
+    int samples = 1; // per texel (kDefaultBakeSamples)
     // Projection from a detailed object: empty `from` bakes the object itself.
     std::string from;
     std::optional<double> distance;
     std::string cage;   // an OBJ of the object's topology
     std::string misses; // where to write the mask of the texels that missed
+    std::string map;    // a map kind by name (hostsim/cli/map_kinds.h), in place of pass and input
 };
 
 struct PanelOptions {

@@ -243,6 +243,7 @@ BuiltScene buildScene(const SceneSettings &parsed, Host &host, const LoadedModul
         const ObjectSettings &o = parsed.objects[i];
         const std::string where = "objects[" + std::to_string(i) + "]";
         Object &object = scene.addObject(o.name);
+        object.normals = parsed.normals;
         object.motion.position = o.position;
         object.motion.rotation = o.rotation;
         object.motion.scale = o.scale;

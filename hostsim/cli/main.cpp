@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "hostsim/base/sample_counts.h"
 #include "hostsim/cli/commands.h"
 #include "hostsim/cli/exit_codes.h"
 #include "hostsim/cli/module_loader.h"
@@ -44,6 +45,12 @@ int main(int argc, char **argv) {
                    "PNG compression: fast, or smallest for the smallest file (same pixels)")
         ->capture_default_str()
         ->check(CLI::IsMember({"fast", "smallest"}));
+    app.add_option("--colour", common.colour,
+                   "PNG colour: srgb stores the lit colour pass through the sRGB curve and tags "
+                   "it so, maps and data passes linear and tagged as data; linear writes every "
+                   "PNG untagged and linear, as before")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"srgb", "linear"}));
     app.add_flag("--quiet,-q", common.quiet, "no progress bar and no notes on standard error");
     app.add_option("--max-memory", common.maxImageMemory,
                    "memory the scene's images may take together (e.g. 512M, 8G)")
@@ -78,6 +85,12 @@ int main(int argc, char **argv) {
                           "with --frames: also an animated GIF of the frames");
     renderCmd->add_option("--sheet", render.sheet,
                           "with --frames: also a contact sheet of the frames (.png or .exr)");
+    renderCmd
+        ->add_option("--samples", render.samples,
+                     "samples per pixel, box-filtered (default: the scene's camera, else " +
+                         std::to_string(hostsim::kDefaultRenderSamples) +
+                         "); 1 shades each pixel's centre alone")
+        ->check(CLI::Range(1, hostsim::kMaxSamples));
     renderCmd->callback([&] { exitCode = hostsim::runRender(common, render); });
 
     hostsim::BakeOptions bake;
@@ -91,6 +104,8 @@ int main(int argc, char **argv) {
     bakeCmd->add_option("--pass", bake.pass, "surface (default), color, normal or input")
         ->capture_default_str();
     bakeCmd->add_option("--input", bake.input, "the gradient input of the input pass");
+    bakeCmd->add_option("--map", bake.map,
+                        "a common map by name, made of gradient inputs: ao, thickness or position");
     bakeCmd->add_option("--padding", bake.padding, "texels of padding around UV islands")
         ->capture_default_str()
         ->check(CLI::Range(0, 64));
@@ -103,6 +118,12 @@ int main(int argc, char **argv) {
                         "an OBJ of the object's topology whose points the rays start from");
     bakeCmd->add_option("--misses", bake.misses,
                         "an image of the texels whose ray met nothing (white)");
+    bakeCmd
+        ->add_option("--samples", bake.samples,
+                     "samples per texel, spread over its area and averaged (a projection casts "
+                     "one ray each)")
+        ->capture_default_str()
+        ->check(CLI::Range(1, hostsim::kMaxSamples));
     bakeCmd->callback([&] { exitCode = hostsim::runBake(common, bake); });
 
     hostsim::PanelOptions panel;

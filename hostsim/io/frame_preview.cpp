@@ -16,13 +16,27 @@ constexpr int kSheetColumns = 6;
 constexpr int kThumbnailWidth = 320;
 constexpr int kSheetGap = 4;
 
-// RGB bytes of a frame on black (what the background leaves is black
-// already), rounded as the frames' own 8-bit files are.
-std::vector<unsigned char> rgbBytes(const RenderImage &frame) {
+// A frame over black: its colour weighted by its alpha (the coverage of an
+// antialiased edge; what the background leaves is black already), opaque.
+RenderImage overBlack(const RenderImage &frame) {
+    RenderImage flat = frame;
+    for (size_t i = 0; i < flat.pixels.size(); i += 4) {
+        for (size_t c = 0; c < 3; ++c)
+            flat.pixels[i + c] *= frame.pixels[i + 3];
+        flat.pixels[i + 3] = 1.0f;
+    }
+    return flat;
+}
+
+// RGB bytes of a frame on black, through the sRGB curve when the frames are
+// shown as colour, rounded as the frames' own 8-bit files are.
+std::vector<unsigned char> rgbBytes(const RenderImage &frame, PngColour colour) {
     std::vector<unsigned char> rgb(static_cast<size_t>(frame.width) * frame.height * 3);
     for (size_t i = 0, n = static_cast<size_t>(frame.width) * frame.height; i < n; ++i)
-        for (size_t c = 0; c < 3; ++c)
-            rgb[3 * i + c] = toUint8Sample(frame.pixels[4 * i + c]);
+        for (size_t c = 0; c < 3; ++c) {
+            const float v = frame.pixels[4 * i + c] * frame.pixels[4 * i + 3];
+            rgb[3 * i + c] = toUint8Sample(colour == PngColour::Srgb ? srgbFromLinear(v) : v);
+        }
     return rgb;
 }
 
@@ -40,7 +54,8 @@ bool animatedGifWritable() {
     return imageLibrary().gifWritable() != 0;
 }
 
-AnimatedPreview::AnimatedPreview(std::string path, double fps) : path_(std::move(path)), fps_(fps) {
+AnimatedPreview::AnimatedPreview(std::string path, double fps, PngColour colour)
+    : path_(std::move(path)), fps_(fps), colour_(colour) {
     if (lowerExtension(path_) != ".gif")
         throw ImageWriteError(path_ + ": the animated preview is a GIF image (name it .gif)",
                               FailureKind::BadInput);
@@ -69,7 +84,7 @@ void AnimatedPreview::add(const RenderImage &frame) {
     } else if (frame.width != width_ || frame.height != height_) {
         throw ImageWriteError(path_ + ": the frames of a preview must have one size");
     }
-    const std::vector<unsigned char> rgb = rgbBytes(frame);
+    const std::vector<unsigned char> rgb = rgbBytes(frame, colour_);
     const int status = library_->gifAddFrame(gif_, rgb.data(), ImageLibraryWords::take, &words);
     if (status != ONDLE_IMAGE_OK)
         throw ImageWriteError(failure(status, path_ + ": cannot add a frame", words));
@@ -87,7 +102,8 @@ void AnimatedPreview::finish() {
     writeImageFile(path_, std::vector<unsigned char>(bytes, bytes + size));
 }
 
-ContactSheet::ContactSheet(std::string path) : path_(std::move(path)) {
+ContactSheet::ContactSheet(std::string path, PngColour colour)
+    : path_(std::move(path)), colour_(colour) {
     resolveDepth(path_, std::nullopt); // a name the writer takes, before any work
     library_ = &imageLibrary();        // it scales the frames
 }
@@ -97,12 +113,13 @@ void ContactSheet::add(const RenderImage &frame) {
     const int h = std::max(
         1, static_cast<int>(std::lround(static_cast<double>(frame.height) * w / frame.width)));
     RenderImage thumbnail(w, h);
+    const RenderImage flat = overBlack(frame); // scaled as it is seen
     if (w == frame.width && h == frame.height) {
-        thumbnail.pixels = frame.pixels;
+        thumbnail.pixels = flat.pixels;
     } else {
         ImageLibraryWords words;
         const int status =
-            library_->scaleRgba(frame.pixels.data(), frame.width, frame.height,
+            library_->scaleRgba(flat.pixels.data(), frame.width, frame.height,
                                 thumbnail.pixels.data(), w, h, ImageLibraryWords::take, &words);
         if (status != ONDLE_IMAGE_OK)
             throw ImageWriteError(failure(status, path_ + ": cannot scale a frame down", words));
@@ -135,7 +152,7 @@ void ContactSheet::finish() {
                 o[3] = 1.0f;
             }
     }
-    writeImage(path_, sheet);
+    writeImage(path_, sheet, std::nullopt, PngCompression::Fast, colour_);
 }
 
 } // namespace hostsim

@@ -15,6 +15,7 @@
 
 #include "hostsim/base/render_image.h"
 #include "hostsim/imageio/image_library_abi.h"
+#include "hostsim/io/colour_encoding.h"
 
 namespace hostsim {
 
@@ -26,7 +27,8 @@ class AnimatedPreview {
 public:
     // Throws ImageWriteError when `path` is not a .gif name or GIF cannot
     // be written here.
-    AnimatedPreview(std::string path, double fps);
+    // `colour`: how the frames are shown (Srgb: through the sRGB curve).
+    AnimatedPreview(std::string path, double fps, PngColour colour = PngColour::Untagged);
     ~AnimatedPreview();
     AnimatedPreview(const AnimatedPreview &) = delete;
     AnimatedPreview &operator=(const AnimatedPreview &) = delete;
@@ -38,6 +40,7 @@ public:
 private:
     std::string path_;
     double fps_;
+    PngColour colour_;
     int width_ = 0, height_ = 0;
     const OndleImageLibrary *library_ = nullptr;
     OndleGifWriter *gif_ = nullptr;
@@ -46,12 +49,14 @@ private:
 class ContactSheet {
 public:
     // Throws ImageWriteError for a name the image writer does not take.
-    explicit ContactSheet(std::string path);
+    // `colour`: how the sheet's PNG stores and tags the frames.
+    explicit ContactSheet(std::string path, PngColour colour = PngColour::Untagged);
     void add(const RenderImage &frame);
     void finish(); // throws ImageWriteError; nothing to write without frames
 
 private:
     std::string path_;
+    PngColour colour_;
     const OndleImageLibrary *library_ = nullptr;
     std::vector<RenderImage> thumbnails_;
 };

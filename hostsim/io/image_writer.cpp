@@ -29,8 +29,26 @@ namespace {
 // Row y of an image as a PNG file stores it: 8- or 16-bit samples (the
 // latter big-endian), converted as the row is asked for, so the encoder's
 // threads convert their own rows and no converted copy of the image is made.
-std::function<void(int, unsigned char *)> pngRow(const RenderImage &image, SampleDepth depth) {
+std::function<void(int, unsigned char *)> pngRow(const RenderImage &image, SampleDepth depth,
+                                                 PngColour colour) {
     const std::size_t values = static_cast<std::size_t>(image.width) * 4;
+    if (colour == PngColour::Srgb) {
+        // Colour through the curve, alpha as it is.
+        const bool eight = depth == SampleDepth::Uint8;
+        return [&image, values, eight](int y, unsigned char *out) {
+            const float *in = image.at(0, y);
+            for (std::size_t i = 0; i < values; ++i) {
+                const float v = i % 4 == 3 ? in[i] : srgbFromLinear(in[i]);
+                if (eight) {
+                    out[i] = toUint8Sample(v);
+                    continue;
+                }
+                const std::uint16_t w = toUint16Sample(v);
+                out[2 * i] = static_cast<unsigned char>(w >> 8);
+                out[2 * i + 1] = static_cast<unsigned char>(w);
+            }
+        };
+    }
     if (depth == SampleDepth::Uint8)
         return [&image, values](int y, unsigned char *out) {
             const float *in = image.at(0, y);
@@ -84,7 +102,8 @@ SampleDepth resolveDepth(const std::string &path, std::optional<SampleDepth> req
 }
 
 std::vector<unsigned char> encodeImage(const std::string &path, const RenderImage &image,
-                                       std::optional<SampleDepth> requested, PngCompression png) {
+                                       std::optional<SampleDepth> requested, PngCompression png,
+                                       PngColour colour) {
     const SampleDepth depth = resolveDepth(path, requested);
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4)
@@ -97,7 +116,8 @@ std::vector<unsigned char> encodeImage(const std::string &path, const RenderImag
         rows.width = image.width;
         rows.height = image.height;
         rows.bitsPerSample = depth == SampleDepth::Uint8 ? 8 : 16;
-        rows.row = pngRow(image, depth);
+        rows.row = pngRow(image, depth, colour);
+        rows.chunks = colourChunks(colour);
         return encodePng(rows, png);
     } catch (const PngEncodeError &e) {
         throw ImageWriteError(path + ": cannot encode the image (" + e.what() + ")");
@@ -107,8 +127,8 @@ std::vector<unsigned char> encodeImage(const std::string &path, const RenderImag
 }
 
 void writeImage(const std::string &path, const RenderImage &image,
-                std::optional<SampleDepth> requested, PngCompression png) {
-    writeImageFile(path, encodeImage(path, image, requested, png));
+                std::optional<SampleDepth> requested, PngCompression png, PngColour colour) {
+    writeImageFile(path, encodeImage(path, image, requested, png, colour));
 }
 
 void writeImageFile(const std::string &path, const std::vector<unsigned char> &bytes) {

@@ -12,6 +12,7 @@
 
 #include "hostsim/base/failure.h"
 #include "hostsim/base/render_image.h"
+#include "hostsim/io/colour_encoding.h"
 #include "hostsim/io/png_encoder.h"
 
 namespace hostsim {
@@ -42,16 +43,20 @@ SampleDepth resolveDepth(const std::string &path, std::optional<SampleDepth> req
 
 // The file's bytes for RGBA pixels; values are clamped to 0..1 for integer
 // depths (hostsim/io/integer_samples.h), and PNG keeps alpha as it is given,
-// not multiplied into the colour. Throws ImageWriteError naming the file.
+// not multiplied into the colour. A PNG's colour is stored and tagged as
+// `colour` says (hostsim/io/colour_encoding.h; alpha is never curved); an
+// OpenEXR file is linear whatever it says. Throws ImageWriteError naming the
+// file.
 std::vector<unsigned char> encodeImage(const std::string &path, const RenderImage &image,
                                        std::optional<SampleDepth> depth = std::nullopt,
-                                       PngCompression png = PngCompression::Fast);
+                                       PngCompression png = PngCompression::Fast,
+                                       PngColour colour = PngColour::Untagged);
 
 // Encodes and writes RGBA; values are clamped to 0..1 for integer depths. Throws
 // ImageWriteError naming the file on failure, leaving no partial file.
 void writeImage(const std::string &path, const RenderImage &image,
                 std::optional<SampleDepth> depth = std::nullopt,
-                PngCompression png = PngCompression::Fast);
+                PngCompression png = PngCompression::Fast, PngColour colour = PngColour::Untagged);
 
 // Writes an encoded image's bytes as a file that appears whole or not at
 // all. Throws ImageWriteError naming the file on failure.

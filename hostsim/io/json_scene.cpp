@@ -8,6 +8,7 @@
 
 #include "host/services.h"
 #include "hostsim/base/file_paths.h"
+#include "hostsim/base/sample_counts.h"
 #include "hostsim/io/input_file.h"
 #include "hostsim/io/json_unique_keys.h"
 
@@ -224,13 +225,14 @@ std::string shortenLastRead(const std::string &why) {
 }
 
 CameraSettings readCamera(const Node &n) {
-    n.allowOnly({"position", "rotation", "fov", "width", "height"});
+    n.allowOnly({"position", "rotation", "fov", "width", "height", "samples"});
     CameraSettings c;
     c.position = n.keyedVec3("position", c.position, -kBig, kBig, c.positionKeys);
     c.rotation = n.keyedVec3("rotation", c.rotation, -3600, 3600, c.rotationKeys);
     c.fov = n.number("fov", c.fov, 1.0, 170.0);
     c.width = n.integer("width", c.width, 1, 16384);
     c.height = n.integer("height", c.height, 1, 16384);
+    c.samples = n.integer("samples", c.samples, 1, kMaxSamples);
     return c;
 }
 
@@ -385,8 +387,8 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
             file + ": bad JSON: " + (bracket == std::string::npos ? why : why.substr(bracket + 2)));
     }
     const Node root(doc, "", file);
-    root.allowOnly(
-        {"camera", "ambient", "fps", "time", "frame", "lights", "images", "objects", "surfaces"});
+    root.allowOnly({"camera", "ambient", "fps", "time", "frame", "normals", "fileNormals", "lights",
+                    "images", "objects", "surfaces"});
     SceneSettings parsed;
     parsed.file = file;
     if (root.has("camera"))
@@ -400,6 +402,14 @@ SceneSettings parseSceneText(const std::string &text, const std::string &file,
     parsed.fps = root.number("fps", parsed.fps, 0.01, 1000.0);
     parsed.frame = root.integer("frame", 0, -1000000, 1000000);
     parsed.time = root.number("time", parsed.frame / parsed.fps, -kBig, kBig);
+    if (root.has("normals")) {
+        const std::string name = root.text("normals", "");
+        const auto weighting = normalWeightingByName(name);
+        if (!weighting)
+            root.failAt("normals", "must be \"unweighted\" or \"angle\" (is \"" + name + "\")");
+        parsed.normals.weighting = *weighting;
+    }
+    parsed.normals.fileNormals = root.boolean("fileNormals", parsed.normals.fileNormals);
 
     const std::vector<Node> lights = root.list("lights");
     for (size_t i = 0; i < lights.size(); ++i)

@@ -41,6 +41,7 @@ struct CameraSettings {
     Vec3 rotation{0, 0, 0}; // degrees: heading, pitch, bank
     double fov = 40.0;      // vertical, degrees
     int width = 640, height = 480;
+    int samples = 0; // per pixel; 0: the render command's default
     FrameKeys3 positionKeys, rotationKeys;
 };
 
@@ -125,6 +126,7 @@ struct SceneSettings {
     double fps = 24.0; // frames per second: frame f is at time f / fps
     double time = 0.0; // seconds; frame / fps unless the file gives it
     int frame = 0;
+    NormalRule normals; // for every object's mesh
     std::vector<LightSettings> lights;
     std::vector<ImageSettings> images;
     std::vector<ObjectSettings> objects;

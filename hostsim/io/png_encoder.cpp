@@ -222,6 +222,8 @@ std::vector<unsigned char> encodePng(const PngRows &rows, PngCompression compres
         total += 12 + out[b].deflated.size();
     }
     total += 2 + 4;
+    for (const PngChunk &c : rows.chunks)
+        total += 12 + c.data.size();
     // The zlib header as zlib writes it: 0x78 is deflate with a 32 KiB
     // window; the second byte's top two bits tell the level (readers ignore
     // them), its low five make the pair a multiple of 31.
@@ -248,6 +250,8 @@ std::vector<unsigned char> encodePng(const PngRows &rows, PngCompression compres
     const unsigned char rest[5] = {static_cast<unsigned char>(rows.bitsPerSample), 6, 0, 0, 0};
     ihdr.insert(ihdr.end(), rest, rest + 5);
     putChunk(file, "IHDR", ihdr.data(), ihdr.size());
+    for (const PngChunk &c : rows.chunks)
+        putChunk(file, c.type, c.data.data(), c.data.size());
 
     for (std::size_t b = 0; b < out.size(); ++b) {
         const BandOutput &band = out[b];

@@ -27,6 +27,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A chunk written after the header and before the image data (the colour
+// chunks: hostsim/io/colour_encoding.h).
+struct PngChunk {
+    char type[4] = {0, 0, 0, 0};
+    std::vector<unsigned char> data;
+};
+
 struct PngRows {
     int width = 0, height = 0;
     int bitsPerSample = 8; // 8 or 16
@@ -34,6 +41,7 @@ struct PngRows {
     // multiplied in, 16-bit samples big-endian; width * 4 samples. Called
     // from several threads at once, and for some rows twice.
     std::function<void(int y, unsigned char *out)> row;
+    std::vector<PngChunk> chunks; // after IHDR, in this order
 };
 
 // The file's bytes. `bands` 0 picks a split by the image's size alone, so

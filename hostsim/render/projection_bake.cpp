@@ -8,29 +8,13 @@
 
 #include "hostsim/render/camera.h"
 #include "hostsim/render/ray_scene.h"
+#include "hostsim/render/world_box.h"
 #include "hostsim/scene/vec_math.h"
 
 namespace hostsim {
 
 namespace {
 
-// What became of a texel's ray.
-enum Outcome : unsigned char { kOutside = 0, kHit = 1, kMissed = 2 };
-
-void growBox(const Object &object, double time, Vec3 &lo, Vec3 &hi) {
-    if (object.layers.empty())
-        return;
-    const Mat3 worldFromObject = object.motion.objectToWorld();
-    const Vec3 at = object.motion.positionAt(time);
-    const Mesh &mesh = object.mesh();
-    for (size_t i = 0; i < mesh.basePositions.size(); ++i) {
-        const Vec3 w = mul(worldFromObject, widen(mesh.otherPosition(static_cast<int>(i))));
-        for (size_t k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], w[k] + at[k]);
-            hi[k] = std::max(hi[k], w[k] + at[k]);
-        }
-    }
-}
 
 // The ray of one texel, in world space; false when it has no direction.
 struct TexelRay {
@@ -99,12 +83,14 @@ RenderImage ProjectionReport::missMask() const {
     RenderImage mask(size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            const unsigned char o = outcomes[static_cast<size_t>(y) * static_cast<size_t>(size) +
-                                             static_cast<size_t>(x)];
-            if (o == kOutside)
+            const size_t i =
+                static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x);
+            if (rays[i] == 0)
                 continue;
             float *m = mask.at(x, y);
-            m[0] = m[1] = m[2] = o == kMissed ? 1.0f : 0.0f;
+            m[0] = m[1] = m[2] = misses[i] == rays[i]
+                                     ? 1.0f
+                                     : static_cast<float>(static_cast<double>(misses[i]) / rays[i]);
             m[3] = 1.0f;
         }
     return mask;
@@ -113,8 +99,8 @@ RenderImage ProjectionReport::missMask() const {
 double defaultProjectionDistance(const Object &low, const Object &high, double time) {
     const double inf = std::numeric_limits<double>::infinity();
     Vec3 lo{inf, inf, inf}, hi{-inf, -inf, -inf};
-    growBox(low, time, lo, hi);
-    growBox(high, time, lo, hi);
+    growWorldBox(low, time, lo, hi);
+    growWorldBox(high, time, lo, hi);
     if (!(lo[0] <= hi[0]))
         return 0.0; // no points at all
     const Vec3 diagonal{hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
@@ -164,13 +150,15 @@ RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
     }
 
     const Mesh &lowMesh = low.mesh();
-    // One byte per texel, each written by the one thread that shades it.
-    std::vector<unsigned char> outcome(static_cast<size_t>(size) * static_cast<size_t>(size),
-                                       kOutside);
+    // Two counts per texel, each written by the one thread that shades all
+    // of the texel's samples.
+    const size_t texelCount = static_cast<size_t>(size) * static_cast<size_t>(size);
+    std::vector<std::uint16_t> rays(texelCount, 0), misses(texelCount, 0);
     const BakeSpotHook project = [&](const UVTexel &texel, LWShaderAccess &spot) {
-        unsigned char &result = outcome[static_cast<size_t>(texel.y) * static_cast<size_t>(size) +
-                                        static_cast<size_t>(texel.x)];
-        result = kMissed;
+        const size_t at =
+            static_cast<size_t>(texel.y) * static_cast<size_t>(size) + static_cast<size_t>(texel.x);
+        ++rays[at];
+        ++misses[at]; // until the ray meets the high mesh
         TexelRay ray;
         if (withCage) {
             const Polygon &poly = lowMesh.polygons[static_cast<size_t>(texel.polygon)];
@@ -191,18 +179,25 @@ RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
         const Vec3 n = highNormals.at(*hit);
         store(n, spot.wNorm);
         store(n, spot.wNorm0);
-        result = kHit;
+        --misses[at];
     };
     RenderImage image = bakeObject(scene, low, size, settings, range, project);
 
     if (report) {
         report->distance = distance;
         report->size = size;
-        report->texels = static_cast<long>(
-            outcome.size() -
-            static_cast<size_t>(std::count(outcome.begin(), outcome.end(), kOutside)));
-        report->missed = static_cast<long>(std::count(outcome.begin(), outcome.end(), kMissed));
-        report->outcomes = std::move(outcome);
+        report->texels = report->missed = report->partlyMissed = 0;
+        for (size_t i = 0; i < texelCount; ++i) {
+            if (rays[i] == 0)
+                continue;
+            ++report->texels;
+            if (misses[i] == rays[i])
+                ++report->missed;
+            else if (misses[i] > 0)
+                ++report->partlyMissed;
+        }
+        report->rays = std::move(rays);
+        report->misses = std::move(misses);
     }
     return image;
 }

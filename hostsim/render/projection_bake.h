@@ -11,11 +11,14 @@
 // low mesh's point as far again. The first surface of the high mesh it meets
 // gives the spot its shading normal: the high mesh's own smoothed normal
 // there, so that "Create normal map" encodes the high mesh's normal in the
-// low mesh's object space. A texel whose ray meets nothing keeps the low
-// mesh's normal and is counted as missed.
+// low mesh's object space. A ray that meets nothing leaves the low mesh's
+// normal. A supersampled bake casts one ray per sample, from the sample's
+// own place on the low mesh; a texel counts as missed when all of its rays
+// miss.
 #ifndef HOSTSIM_RENDER_PROJECTION_BAKE_H
 #define HOSTSIM_RENDER_PROJECTION_BAKE_H
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -32,12 +35,16 @@ struct ProjectionSettings {
 struct ProjectionReport {
     double distance = 0.0; // the D the rays used (0 with a cage)
     long texels = 0;       // texels of the low mesh's UV layout
-    long missed = 0;       // of those, the ones whose ray met nothing
+    long missed = 0;       // of those, the ones whose every ray met nothing
+    long partlyMissed = 0; // and the ones where some of the rays met nothing
     int size = 0;
-    std::vector<unsigned char> outcomes; // per texel, rows from the top: see missMask
+    // Per texel, rows from the top: the rays cast (0 outside the layout),
+    // and of those the ones that met nothing.
+    std::vector<std::uint16_t> rays, misses;
 
-    // size x size: white and opaque where a texel missed, black and opaque
-    // where it hit, transparent outside the layout. Not padded.
+    // size x size: grey and opaque with the share of the texel's rays that
+    // missed (white: all, black: none), transparent outside the layout. Not
+    // padded.
     RenderImage missMask() const;
 };
 

@@ -12,9 +12,12 @@
 #include "hostsim/render/camera.h"
 #include "hostsim/render/edge_padding.h"
 #include "hostsim/render/lighting.h"
+#include "hostsim/render/pixel_samples.h"
 #include "hostsim/render/ray_scene.h"
 #include "hostsim/render/render_state.h"
+#include "hostsim/render/sample_average.h"
 #include "hostsim/render/sample_point.h"
+#include "hostsim/render/texel_samples.h"
 #include "hostsim/scene/vec_math.h"
 
 namespace hostsim {
@@ -164,6 +167,13 @@ void shadeSpot(Scene &scene, const RenderSettings &settings, const RenderSession
         out[c] = static_cast<float>(rgb[static_cast<size_t>(c)]);
 }
 
+// How a pass's samples are averaged.
+SampleKind sampleKindOf(Pass pass) {
+    if (pass == Pass::Normal)
+        return SampleKind::Normals;
+    return pass == Pass::Surface ? SampleKind::MaybeNormals : SampleKind::Values;
+}
+
 } // namespace
 
 std::optional<Pass> passByName(const std::string &name) {
@@ -205,39 +215,57 @@ RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
     RenderImage image(settings.width, settings.height);
     const PinholeCamera lens(camera, scene.time, settings.width, settings.height);
     RangeTracker tracker;
+    const PixelSamples pattern(settings.samples);
+    // One ray through the pixel at the sample's offset, shaded into out;
+    // false when it meets nothing (out untouched: black and transparent).
+    const auto shadeAt = [&](int x, int y, SampleOffset at, float *out) {
+        Vec3 origin, dir;
+        lens.ray(x + at.x, y + at.y, origin, dir);
+        const auto hit = rays.intersect(origin, dir, 0.0, std::numeric_limits<double>::infinity());
+        if (!hit)
+            return false;
+        LWShaderAccess access =
+            hitAccess(rays, *hit, origin, dir,
+                      sampleSpotSize(hit->t * lens.pixelAngle(), pattern.count()), x, y);
+        const WorldMesh &wm = rays.meshes()[static_cast<size_t>(hit->mesh)];
+        const Surface *surface = wm.surfaces[static_cast<size_t>(
+            wm.triangles[static_cast<size_t>(hit->triangle)].polygon)];
+        shadeSpot(scene, settings, session, surface, access, {-dir[0], -dir[1], -dir[2]}, tracker,
+                  out);
+        return true;
+    };
+    // A pixel: its centre alone, or the box filter's mean of its samples.
+    const auto shadePixel = [&](int x, int y) {
+        if (pattern.count() == 1) {
+            shadeAt(x, y, {}, image.at(x, y));
+            return;
+        }
+        SampleAverage average(sampleKindOf(settings.pass));
+        float sample[4];
+        for (int s = 0; s < pattern.count(); ++s)
+            if (shadeAt(x, y, pattern.at(x, y, s), sample))
+                average.add(sample);
+        average.resolve(pattern.count(), image.at(x, y));
+    };
 
     const int tilesX = (settings.width + kTile - 1) / kTile;
     const int tilesY = (settings.height + kTile - 1) / kTile;
     ProgressBar bar("render", static_cast<long>(tilesX) * tilesY, settings.progress);
     // One chunk is one tile.
-    parallelChunks(
-        static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY), 1, settings.threads,
-        [&](size_t begin, size_t end) {
-            const CurrentRender current(&state);
-            for (size_t tile = begin; tile != end; ++tile) {
-                const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX));
-                const int ty = static_cast<int>(tile / static_cast<size_t>(tilesX));
-                const int y1 = std::min(settings.height, (ty + 1) * kTile);
-                const int x1 = std::min(settings.width, (tx + 1) * kTile);
-                for (int y = ty * kTile; y < y1; ++y)
-                    for (int x = tx * kTile; x < x1; ++x) {
-                        Vec3 origin, dir;
-                        lens.ray(x + 0.5, y + 0.5, origin, dir);
-                        const auto hit = rays.intersect(origin, dir, 0.0,
-                                                        std::numeric_limits<double>::infinity());
-                        if (!hit)
-                            continue; // background stays black and transparent
-                        LWShaderAccess access =
-                            hitAccess(rays, *hit, origin, dir, hit->t * lens.pixelAngle(), x, y);
-                        const WorldMesh &wm = rays.meshes()[static_cast<size_t>(hit->mesh)];
-                        const Surface *surface = wm.surfaces[static_cast<size_t>(
-                            wm.triangles[static_cast<size_t>(hit->triangle)].polygon)];
-                        shadeSpot(scene, settings, session, surface, access,
-                                  {-dir[0], -dir[1], -dir[2]}, tracker, image.at(x, y));
-                    }
-                bar.advance();
-            }
-        });
+    parallelChunks(static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY), 1, settings.threads,
+                   [&](size_t begin, size_t end) {
+                       const CurrentRender current(&state);
+                       for (size_t tile = begin; tile != end; ++tile) {
+                           const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX));
+                           const int ty = static_cast<int>(tile / static_cast<size_t>(tilesX));
+                           const int y1 = std::min(settings.height, (ty + 1) * kTile);
+                           const int x1 = std::min(settings.width, (tx + 1) * kTile);
+                           for (int y = ty * kTile; y < y1; ++y)
+                               for (int x = tx * kTile; x < x1; ++x)
+                                   shadePixel(x, y);
+                           bar.advance();
+                       }
+                   });
     if (range)
         *range = tracker.result();
     return image;
@@ -299,6 +327,10 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
     session.newTime();
     RenderImage image = blankImage(size, size, settings.threads);
     RangeTracker tracker;
+    const PixelSamples pattern(settings.samples, SamplePlacement::Centred);
+    std::unique_ptr<TexelSampleFinder> finder;
+    if (pattern.count() > 1)
+        finder = std::make_unique<TexelSampleFinder>(texels);
     ProgressBar bar("bake", static_cast<long>(texels.size()), settings.progress);
     parallelChunks(texels.size(), 256, settings.threads, [&](size_t begin, size_t end) {
         const CurrentRender current(&state);
@@ -306,12 +338,14 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
         // and not once per texel on every thread at the same time.
         SpotRequest request;
         request.fromRay = false; // the baking camera's ray is set below
-        for (size_t i = begin; i != end; ++i) {
-            const UVTexel t = texels.texel(i);
+        // One spot at a place of the layout (a texel's centre, or one of
+        // its samples), shaded into out.
+        const auto shadeTexel = [&](const UVTexel &t, float *out) {
             request.polygon = t.polygon;
             t.weightsInto(request.vertexWeights,
                           mesh.polygons[static_cast<size_t>(t.polygon)].vertices.size());
-            request.spotSize = texelSize[static_cast<size_t>(t.polygon)];
+            request.spotSize =
+                sampleSpotSize(texelSize[static_cast<size_t>(t.polygon)], pattern.count());
             request.sx = t.x;
             request.sy = t.y;
             const size_t builder =
@@ -327,7 +361,29 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
             installRayFunctions(access);
             const Vec3 toViewer = {access.wNorm[0], access.wNorm[1], access.wNorm[2]};
             shadeSpot(scene, settings, session, wm.surfaces[static_cast<size_t>(t.polygon)], access,
-                      toViewer, tracker, image.at(t.x, t.y));
+                      toViewer, tracker, out);
+        };
+        for (size_t i = begin; i != end; ++i) {
+            const UVTexel t = texels.texel(i);
+            if (!finder) {
+                shadeTexel(t, image.at(t.x, t.y));
+                continue;
+            }
+            SampleAverage average(sampleKindOf(settings.pass));
+            float sample[4];
+            UVTexel at = t;
+            for (int s = 0; s < pattern.count(); ++s) {
+                const SampleOffset o = pattern.at(t.x, t.y, s);
+                if (!finder->find(t.x + o.x, t.y + o.y, at))
+                    continue; // off the layout: not part of the texel's surface
+                shadeTexel(at, sample);
+                average.add(sample);
+            }
+            if (average.hits() == 0) { // a sliver: its centre alone lies in it
+                shadeTexel(t, sample);
+                average.add(sample);
+            }
+            average.resolve(average.hits(), image.at(t.x, t.y));
         }
         bar.advance(static_cast<long>(end - begin));
     });

@@ -51,6 +51,10 @@ struct RenderSettings {
     int threads = 0;       // 0: all cores
     bool progress = false; // draw a progress bar on standard error
     int padding = 4;       // texels of edge padding around a bake's UV islands
+    // Samples per pixel of a render, or per texel of a bake (1..kMaxSamples
+    // of hostsim/render/pixel_samples.h), averaged by a box filter
+    // (hostsim/render/sample_average.h). One shades the centre alone.
+    int samples = 1;
 };
 
 // What the input pass saw, for the note on standard error.
@@ -95,12 +99,17 @@ constexpr int kMaxBakeSize = 16384;
 
 // Changes a bake's spot before it is shaded: it receives the texel and the
 // record built on the texel's polygon (whose ray the baking camera sets
-// after it). Called from several threads at once, once per texel.
+// after it). Called from several threads at once, once per sample of a
+// texel: the texel's x and y with the sample's own polygon, triangle and
+// weights, all of one texel's samples in turn on one thread.
 using BakeSpotHook = std::function<void(const UVTexel &texel, LWShaderAccess &access)>;
 
 // Shades every texel of the object's UV layout as a spot on its polygon (in
 // the pose the scene holds), a size x size map with `settings.padding`
-// texels of padding. Throws std::runtime_error when the object has no UVs.
+// texels of padding. With more than one sample a texel is the mean of
+// spots spread over its area (hostsim/render/pixel_samples.h), each on the
+// polygon under it (hostsim/render/texel_samples.h). Throws std::runtime_error when the object has
+// no UVs.
 RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSettings &settings,
                        InputRange *range = nullptr, const BakeSpotHook &hook = {});
 

@@ -8,6 +8,7 @@
 
 #include "hostsim/base/parallel.h"
 #include "hostsim/render/corner_normals.h"
+#include "hostsim/render/vertex_normals.h"
 #include "hostsim/scene/vec_math.h"
 
 namespace hostsim {
@@ -69,13 +70,42 @@ SpotBuilder::SpotBuilder(const Object &object, const Surface *surface, double ti
             worldFaceNormals_[p] = unit(mul(normalToWorld_, faceNormals_[p]));
         }
     });
+
+    const NormalRule &rule = object.normals;
+    const bool angleWeighted = rule.weighting == NormalWeighting::Angle;
+    if (angleWeighted) {
+        angles_ = std::make_unique<CornerAngles>(mesh, true);
+        angles_->listByPoint(mesh, pointStart_, pointPolygons_);
+    }
+    fileNormals_ =
+        rule.fileNormals && std::any_of(mesh.polygons.begin(), mesh.polygons.end(),
+                                        [](const Polygon &p) { return !p.normals.empty(); });
+    if (fileNormals_ && !restPoseRendered(mesh)) {
+        carryFileNormals_ = true;
+        restFaceNormals_.resize(mesh.polygons.size());
+        for (size_t p = 0; p < mesh.polygons.size(); ++p) {
+            const Polygon &poly = mesh.polygons[p];
+            restFaceNormals_[p] = newellNormal(poly.vertices.size(), [&](size_t i) {
+                return widen(mesh.basePositions[static_cast<size_t>(poly.vertices[i])]);
+            });
+        }
+        if (angleWeighted) {
+            restAngles_ = std::make_unique<CornerAngles>(mesh, false);
+            restAngles_->listByPoint(mesh, pointStart_, pointPolygons_);
+        }
+    }
 }
 
-Vec3 SpotBuilder::vertexNormal(int polygon, int vertex) const {
-    if (corners_ && corners_->holds(this, polygon, vertex))
-        return corners_->at(static_cast<size_t>(polygon), static_cast<size_t>(vertex));
+SpotBuilder::~SpotBuilder() = default;
+
+// Each face once: kept apart from the weighted sum, whose products by 1
+// would be the same numbers but need not compile to the same code, and
+// inlined into vertexNormal's default path, which a call costs some 6 % of a
+// spot built.
+[[gnu::always_inline]] inline Vec3 SpotBuilder::plainSum(const std::vector<Vec3> &faceNormals,
+                                                         int polygon, int vertex) const {
     const Polygon &poly = object_.mesh().polygons.at(static_cast<size_t>(polygon));
-    const Vec3 &own = faceNormals_.at(static_cast<size_t>(polygon));
+    const Vec3 &own = faceNormals.at(static_cast<size_t>(polygon));
     const int point = poly.vertices.at(static_cast<size_t>(vertex));
     Vec3 sum = own;
     const size_t at = static_cast<size_t>(point);
@@ -85,10 +115,59 @@ Vec3 SpotBuilder::vertexNormal(int polygon, int vertex) const {
         const int other = pointPolygons_[k];
         if (other == polygon)
             continue;
-        const Vec3 &n = faceNormals_[static_cast<size_t>(other)];
+        const Vec3 &n = faceNormals[static_cast<size_t>(other)];
         if (dot(own, n) >= cosLimit_)
             for (int k = 0; k < 3; ++k)
                 sum[k] += n[k];
+    }
+    const Vec3 u = unit(sum);
+    return u == Vec3{0, 0, 0} ? own : u;
+}
+
+Vec3 SpotBuilder::vertexNormal(int polygon, int vertex) const {
+    if (corners_ && corners_->holds(this, polygon, vertex))
+        return corners_->at(static_cast<size_t>(polygon), static_cast<size_t>(vertex));
+    if (!fileNormals_ && !angles_)
+        return plainSum(faceNormals_, polygon, vertex);
+    if (fileNormals_) {
+        const Polygon &poly = object_.mesh().polygons.at(static_cast<size_t>(polygon));
+        // A zero normal in the file says nothing: the computed one stands in.
+        const Vec3 file = poly.normals.empty()
+                              ? Vec3{0, 0, 0}
+                              : unit(widen(poly.normals.at(static_cast<size_t>(vertex))));
+        if (file != Vec3{0, 0, 0}) {
+            if (!carryFileNormals_)
+                return file;
+            return carriedNormal(file,
+                                 summedNormal(restFaceNormals_, restAngles_.get(), polygon, vertex),
+                                 summedNormal(faceNormals_, angles_.get(), polygon, vertex));
+        }
+    }
+    return summedNormal(faceNormals_, angles_.get(), polygon, vertex);
+}
+
+Vec3 SpotBuilder::summedNormal(const std::vector<Vec3> &faceNormals, const CornerAngles *angles,
+                               int polygon, int vertex) const {
+    if (!angles)
+        return plainSum(faceNormals, polygon, vertex);
+    const Polygon &poly = object_.mesh().polygons.at(static_cast<size_t>(polygon));
+    const Vec3 &own = faceNormals.at(static_cast<size_t>(polygon));
+    const int point = poly.vertices.at(static_cast<size_t>(vertex));
+    const size_t at = static_cast<size_t>(point);
+    if (point < 0 || at + 1 >= pointStart_.size())
+        throw std::out_of_range("point " + std::to_string(point) + " out of range");
+    const double ownAngle = angles->at(static_cast<size_t>(polygon), static_cast<size_t>(vertex));
+    Vec3 sum{own[0] * ownAngle, own[1] * ownAngle, own[2] * ownAngle};
+    for (size_t k = pointStart_[at]; k != pointStart_[at + 1]; ++k) {
+        const int other = pointPolygons_[k];
+        if (other == polygon)
+            continue;
+        const Vec3 &n = faceNormals[static_cast<size_t>(other)];
+        if (dot(own, n) >= cosLimit_) {
+            const double w = angles->listed(k);
+            for (int c = 0; c < 3; ++c)
+                sum[c] += w * n[c];
+        }
     }
     const Vec3 u = unit(sum);
     return u == Vec3{0, 0, 0} ? own : u;

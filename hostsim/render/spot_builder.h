@@ -16,8 +16,11 @@
 // - wNorm0 = wNorm: the host's own smooth normal, the weighted vertex
 //   normals of the polygon, where a vertex normal sums the unit face normals
 //   of the polygons at that point whose angle with this polygon's face normal
-//   is at most the surface's "SmoothingAngle" (flat without one), in world
-//   space and unit length;
+//   is at most the surface's "SmoothingAngle" (flat without one), each once
+//   or by the polygon's angle at the point as the object's NormalRule says,
+//   in world space and unit length. A polygon with normals of its own from
+//   the mesh file uses those instead (unless the rule ignores them), carried
+//   into a deformed pose by the turn of the computed normal beside them;
 // - verts / weights / vertsWPos: the polygon's points (all of them for up to
 //   four, else the four with the largest weights) with their weights and
 //   world positions; unused slots are null with weight 0;
@@ -31,6 +34,7 @@
 #ifndef HOSTSIM_RENDER_SPOT_BUILDER_H
 #define HOSTSIM_RENDER_SPOT_BUILDER_H
 
+#include <memory>
 #include <vector>
 
 #include "host/shader_access.h"
@@ -38,6 +42,7 @@
 
 namespace hostsim {
 
+class CornerAngles;
 class CornerNormals;
 
 struct SpotRequest {
@@ -56,6 +61,7 @@ public:
     // `surface` gives the smoothing angle and the base colours; it may be
     // null. Throws std::out_of_range for a polygon with a point out of range.
     SpotBuilder(const Object &object, const Surface *surface, double time = 0.0);
+    ~SpotBuilder();
 
     // Fills a zeroed record for the spot. Throws std::out_of_range for a
     // polygon index outside the mesh or a weight count that does not match
@@ -80,6 +86,12 @@ public:
     void useCornerNormals(const CornerNormals *table) { corners_ = table; }
 
 private:
+    // The computed normal at a polygon's vertex from one pose's face normals,
+    // each face once, or weighted by that pose's corner angles.
+    Vec3 plainSum(const std::vector<Vec3> &faceNormals, int polygon, int vertex) const;
+    Vec3 summedNormal(const std::vector<Vec3> &faceNormals, const CornerAngles *angles, int polygon,
+                      int vertex) const;
+
     const Object &object_;
     const Surface *surface_;
     double cosLimit_;
@@ -92,6 +104,15 @@ private:
     std::vector<size_t> pointStart_;
     std::vector<int> pointPolygons_;
     const CornerNormals *corners_ = nullptr;
+    // Set as the object's NormalRule asks: null when normals are unweighted.
+    std::unique_ptr<CornerAngles> angles_;
+    // Whether the file's normals are used (the rule says so, and some
+    // polygon has them); the rest pose is kept only to carry them into a
+    // deformed one.
+    bool fileNormals_ = false;
+    bool carryFileNormals_ = false;
+    std::vector<Vec3> restFaceNormals_;
+    std::unique_ptr<CornerAngles> restAngles_;
 };
 
 } // namespace hostsim

@@ -48,6 +48,7 @@ public:
 
     std::size_t size() const { return count_; }
     UVTexel texel(std::size_t i) const;
+    int mapSize() const { return size_; }
 
     // One fan triangle 0, i, i + 1 of a polygon in texel coordinates (y
     // down), with the texels its bounding box spans.
@@ -60,7 +61,11 @@ public:
         // Whether the centre of texel (x, y) lies in the triangle, with its
         // barycentric coordinates.
         bool covers(int x, int y, double &b0, double &b1, double &b2) const {
-            const double cx = x + 0.5, cy = y + 0.5;
+            return coversPoint(x + 0.5, y + 0.5, b0, b1, b2);
+        }
+
+        // The same for any point (cx, cy) of the map, in texels.
+        bool coversPoint(double cx, double cy, double &b0, double &b1, double &b2) const {
             b1 = ((cx - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (cy - ty[0])) / area;
             b2 = ((tx[1] - tx[0]) * (cy - ty[0]) - (cx - tx[0]) * (ty[1] - ty[0])) / area;
             b0 = 1.0 - b1 - b2;
@@ -73,6 +78,9 @@ public:
     struct Entry {
         std::uint32_t at, triangle;
     };
+
+    // The fan triangles that reach the map, in the layout's order.
+    const std::vector<Triangle> &triangles() const { return triangles_; }
 
 private:
     int size_ = 0;

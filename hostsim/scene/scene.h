@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/types.h"
+#include "hostsim/scene/normal_rule.h"
 
 namespace hostsim {
 
@@ -125,6 +126,7 @@ struct Object : Item {
     Mesh &mesh() { return layers.at(0); }
     const Mesh &mesh() const { return layers.at(0); }
     std::string filename; // the file the mesh was loaded from; empty for meshes made in code
+    NormalRule normals;   // how the host makes the mesh's vertex normals
     // Made by the host when a render starts or changes time; null otherwise.
     std::shared_ptr<const FrozenMesh> frozenMesh;
 };

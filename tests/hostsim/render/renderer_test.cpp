@@ -10,6 +10,8 @@
 #include <string>
 
 #include "host/services.h"
+#include "hostsim/render/camera.h"
+#include "hostsim/render/pixel_samples.h"
 #include "hostsim/render/render_state.h"
 #include "hostsim/render/renderer.h"
 #include "hostsim/scene/mesh_builders.h"
@@ -266,4 +268,70 @@ TEST(RenderHostFunctions, RayFunctionsWorkOnlyForTheCurrentRender) {
         EXPECT_LT(access.rayShade(from, away, &seen), 0.0);
     }
     EXPECT_EQ(currentRender(), nullptr);
+}
+
+namespace {
+
+// The shader paints a slanted line on the wall: white on one side, black on
+// the other, by the spot's own world position.
+bool whiteSide(double x, double y) {
+    return 0.7 * x + 0.3 * y > 0.05;
+}
+
+ShaderCalls slantedLineShader() {
+    ShaderCalls s;
+    s.evaluate = [](const Surface &, LWShaderAccess &a) {
+        const float v = whiteSide(a.wPos[0], a.wPos[1]) ? 1.0f : 0.0f;
+        a.color[0] = a.color[1] = a.color[2] = v;
+    };
+    return s;
+}
+
+} // namespace
+
+// Each sample is shaded where its own ray meets the wall, so a pixel that
+// the line crosses holds the share of the pattern's samples on the white
+// side: the samples' places worked out again from the pattern and the lens.
+TEST(RenderRenderer, AntialiasedPixelsAverageTheirSamplesAtTheirOwnPlaces) {
+    WallScene w;
+    RenderSettings s;
+    s.width = s.height = 24;
+    s.pass = Pass::Surface;
+    s.shaders = slantedLineShader();
+    s.samples = 12;
+    const RenderImage image = renderView(w.scene, w.camera(), s);
+    const PinholeCamera lens(w.camera(), 0.0, s.width, s.height);
+    const PixelSamples pattern(s.samples);
+    int crossed = 0;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            int white = 0;
+            for (int k = 0; k < pattern.count(); ++k) {
+                const SampleOffset o = pattern.at(x, y, k);
+                Vec3 origin, dir;
+                lens.ray(x + o.x, y + o.y, origin, dir);
+                const double t = -origin[2] / dir[2]; // the wall lies in z = 0
+                white += whiteSide(origin[0] + t * dir[0], origin[1] + t * dir[1]);
+            }
+            crossed += white > 0 && white < pattern.count();
+            ASSERT_NEAR(image.at(x, y)[0], static_cast<double>(white) / pattern.count(), 1e-6)
+                << x << "," << y;
+            ASSERT_EQ(image.at(x, y)[3], 1.0f);
+        }
+    EXPECT_GT(crossed, 20);
+}
+
+TEST(RenderRenderer, AnAntialiasedPictureIsTheSameOnOneThreadAndOnMany) {
+    Calls calls;
+    gCalls = &calls;
+    WallScene w;
+    w.scene.addLight("Sun", LWLIGHT_DISTANT);
+    RenderSettings s = settings(Pass::Color, 1);
+    s.shaders = slantedLineShader();
+    s.samples = 9;
+    const RenderImage one = renderView(w.scene, w.camera(), s);
+    s.threads = 8;
+    const RenderImage many = renderView(w.scene, w.camera(), s);
+    EXPECT_EQ(one.pixels, many.pixels);
+    gCalls = nullptr;
 }
