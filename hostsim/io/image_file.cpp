@@ -24,7 +24,7 @@ bool refuse(std::string *why, const std::string &what) {
     return false;
 }
 
-// `what`, followed by the image library's own words in brackets when it said any.
+// `what`, followed by the image library's error message in brackets when it gave one.
 std::string withDetail(const std::string &what, std::string detail) {
     while (!detail.empty() && detail.back() == '\n')
         detail.pop_back();
@@ -50,7 +50,7 @@ struct OpenImage {
     }
 };
 
-// The status of a library call, with the library's words; a failed
+// The status of a library call, with the library's error message; a failed
 // allocation inside the library is one here too.
 bool succeeded(int status) {
     if (status == ONDLE_IMAGE_OUT_OF_MEMORY)
@@ -60,10 +60,10 @@ bool succeeded(int status) {
 
 template <typename T>
 bool readSamples(OpenImage &file, int channels, std::vector<T> &samples, size_t count,
-                 ImageLibraryWords &words) {
+                 ImageLibraryMessage &error) {
     samples.resize(count);
     return succeeded(file.library.readImage(file.reader, channels, samples.data(),
-                                            ImageLibraryWords::take, &words));
+                                            ImageLibraryMessage::take, &error));
 }
 
 // Why a file whose header says this is refused before any decoding, or
@@ -192,10 +192,10 @@ bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxB
         return readPng(filename, fileSize, image, maxBytes, why, tooLarge);
     OpenImage file{imageLibrary()};
     OndleImageHeader header{};
-    ImageLibraryWords words;
+    ImageLibraryMessage error;
     if (!succeeded(file.library.openImage(filename.c_str(), &file.reader, &header,
-                                          ImageLibraryWords::take, &words)))
-        return refuse(why, withDetail("is not an image that can be read", words.text));
+                                          ImageLibraryMessage::take, &error)))
+        return refuse(why, withDetail("is not an image that can be read", error.text));
     if (const auto refused = refusedHeader(header, fileSize, maxBytes, tooLarge))
         return refuse(why, *refused);
     const int n = header.channels < 4 ? header.channels : 4;
@@ -203,13 +203,13 @@ bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxB
     const size_t count = static_cast<size_t>(header.width) * header.height * n;
     bool read = false;
     if (header.sampleType == ONDLE_SAMPLES_UINT8)
-        read = readSamples(file, n, out.pixels8, count, words);
+        read = readSamples(file, n, out.pixels8, count, error);
     else if (header.sampleType == ONDLE_SAMPLES_UINT16)
-        read = readSamples(file, n, out.pixels16, count, words);
+        read = readSamples(file, n, out.pixels16, count, error);
     else
-        read = readSamples(file, n, out.pixels, count, words);
+        read = readSamples(file, n, out.pixels, count, error);
     if (!read)
-        return refuse(why, withDetail("cannot be decoded", words.text));
+        return refuse(why, withDetail("cannot be decoded", error.text));
     keep(out, header, n, filename, image);
     return true;
 }

@@ -47,10 +47,11 @@ std::optional<std::string> imageLibraryFailure();
 // yet (one already applied stays in the library).
 void boundImageLibraryThreads(int threads);
 
-// Collects the words that a module function hands to its OndleImageSay.
-struct ImageLibraryWords {
+// Collects the error message that a module function hands to its
+// OndleImageMessageFunc.
+struct ImageLibraryMessage {
     std::string text;
-    static void take(void *user, const char *words) noexcept;
+    static void take(void *user, const char *message) noexcept;
 };
 
 } // namespace hostsim
