@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <limits>
 
@@ -21,6 +22,36 @@ std::string formatBytes(std::uint64_t bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
     return text;
+}
+
+std::optional<std::uint64_t> parseByteSize(const std::string &text) {
+    size_t i = 0;
+    std::uint64_t value = 0;
+    // Digits only: no sign, so "-1" is not read as 2^64 - 1 as strtoull would.
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (value > kMaxByteSize)
+            return std::nullopt;
+    }
+    if (i == 0)
+        return std::nullopt;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    std::string unit;
+    for (; i < text.size(); ++i)
+        unit += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+    int shift = 0;
+    if (!unit.empty() && unit != "b") {
+        const std::string letters = "kmgtpe";
+        const size_t at = letters.find(unit[0]);
+        const std::string rest = unit.substr(1);
+        if (at == std::string::npos || !(rest.empty() || rest == "b" || rest == "ib"))
+            return std::nullopt;
+        shift = 10 * static_cast<int>(at + 1);
+    }
+    if (value > (kMaxByteSize >> shift))
+        return std::nullopt;
+    return value << shift;
 }
 
 std::uint64_t usableMemory() {

@@ -20,20 +20,35 @@
 #include "hostsim/cli/output_checks.h"
 #include "hostsim/cli/scene_save.h"
 #include "hostsim/io/atomic_file.h"
+#include "hostsim/io/contact_sheet.h"
 #include "hostsim/io/frame_preview.h"
 #include "hostsim/io/frame_sequence.h"
+#include "hostsim/io/image_file.h"
 #include "hostsim/io/image_library.h"
 #include "hostsim/io/image_writer.h"
 #include "hostsim/io/json_scene.h"
 #include "hostsim/io/obj_loader.h"
+#include "hostsim/render/bake_padding.h"
 #include "hostsim/render/projection_bake.h"
 #include "hostsim/render/renderer.h"
+#include "hostsim/render/rest_tangent_frames.h"
+#include "hostsim/render/tangent_maps.h"
 #include "hostsim/services/host.h"
 #include "hostsim/services/panels.h"
 
 namespace hostsim {
 
 namespace {
+
+// An output that is one of the inputs (or another output, or one of the
+// frames a range writes) is refused.
+void refuseOverwriting(const std::vector<std::string> &outputs,
+                       const std::vector<std::string> &inputs, const FrameFiles *frames = nullptr) {
+    if (frames)
+        refuseOutputsOverInputs(outputs, *frames, inputs);
+    else
+        refuseOutputsOverInputs(outputs, inputs);
+}
 
 // The host, the module and the scene built from a file, torn down in the
 // order a host uses: shader instances first, while the module is loaded.
@@ -44,22 +59,24 @@ namespace {
 class Session {
 public:
     Session(const CommonOptions &common, const std::string &sceneFile,
-            const std::vector<std::string> &outputs = {})
+            const std::vector<std::string> &outputs = {}, const FrameFiles *frames = nullptr)
         : limit_(common.threads) {
         module_ = std::make_unique<LoadedModule>(common.modulePath);
         if (sceneFile.empty())
             return;
         host_.scene().params->setImageBudget(common.maxImageMemory);
+        host_.scene().params->setTextureFilter(
+            textureFilterByName(common.textureFilter).value_or(kDefaultTextureFilter));
         try {
             parsed_ = parseSceneFile(sceneFile);
-            refuseOutputsOverInputs(outputs, sceneInputs(parsed_));
+            refuseOverwriting(outputs, sceneInputs(parsed_), frames);
             built_ = buildScene(parsed_, host_, *module_);
             // An image that a shader's saved data asked for, refused behind
             // the image service's null because the image module is missing.
             if (const auto failure = imageLibraryFailure())
                 throw ImageLibraryError(*failure);
             reportDataProblems(common.strict);
-            refuseOutputsOverInputs(outputs, loadedImageFiles(host_.scene()));
+            refuseOverwriting(outputs, loadedImageFiles(host_.scene()), frames);
         } catch (const std::bad_alloc &) {
             teardown();
             throw Failure(FailureKind::OutOfMemory,
@@ -188,24 +205,41 @@ void noteRange(const CommonOptions &common, const GradientInput *input, const In
          range.minimum, range.maximum, range.spots);
 }
 
-// How a PNG of the pass is stored and tagged: --colour is checked by the
-// command line; the lit colour pass alone is colour.
-PngColour pngColourOf(const CommonOptions &common, bool colourPass) {
-    return pngColourFor(common.colour, colourPass).value_or(PngColour::Untagged);
+// How a pass is written: a PNG's colour stored and tagged by --colour
+// (checked by the command line), and an OpenEXR of the lit colour pass, the
+// one pass that is colour, multiplied by its alpha as OpenEXR keeps colour
+// (the others are data and keep their values: a normal stays unit).
+struct PassOutput {
+    PngColour png = PngColour::Untagged;
+    bool colour = false;
+};
+
+PassOutput outputOf(const CommonOptions &common, bool colourPass) {
+    return {pngColourFor(common.colour, colourPass).value_or(PngColour::Untagged), colourPass};
+}
+
+// The image as the file keeps it: premultiplied in an OpenEXR of colour.
+// Alpha is 0 or 1 but at antialiased edges, so only those pixels change.
+std::vector<unsigned char> encoded(const std::string &path, const RenderImage &image,
+                                   std::optional<SampleDepth> depth, const CommonOptions &common,
+                                   PassOutput output) {
+    if (output.colour && resolveDepth(path, depth) == SampleDepth::Float)
+        return encodeImage(path, premultipliedByAlpha(image), depth, pngFrom(common), output.png);
+    return encodeImage(path, image, depth, pngFrom(common), output.png);
 }
 
 // One image written now, whole or not at all (a frame of a range).
 void write(const std::string &path, const RenderImage &image, const std::string &depth,
-           const CommonOptions &common, PngColour colour) {
-    writeImage(path, image, depthFrom(depth), pngFrom(common), colour);
+           const CommonOptions &common, PassOutput output) {
+    writeImageFile(path, encoded(path, image, depthFrom(depth), common, output));
 }
 
 // The image file's bytes, to be written with the command's other outputs.
 void addImage(std::vector<FileContent> &files, const std::string &path, const RenderImage &image,
-              const std::string &depth, const CommonOptions &common, PngColour colour) {
+              const std::string &depth, const CommonOptions &common, PassOutput output) {
     const auto d = depthFrom(depth);
     try {
-        files.push_back({path, encodeImage(path, image, d, pngFrom(common), colour)});
+        files.push_back({path, encoded(path, image, d, common, output)});
     } catch (const std::bad_alloc &) {
         throw Failure(FailureKind::OutOfMemory, path + ": out of memory while encoding a " +
                                                     std::to_string(image.width) + " x " +
@@ -222,7 +256,8 @@ void writeOutputs(const std::vector<FileContent> &files) {
 // folder that takes files and none the same file as another, the module or
 // the scene file: checked before any work.
 std::vector<std::string> checkedOutputs(const CommonOptions &common, const std::string &sceneFile,
-                                        std::vector<std::string> paths) {
+                                        std::vector<std::string> paths,
+                                        const FrameFiles *frames = nullptr) {
     if (!common.savePath.empty())
         paths.push_back(common.savePath);
     std::vector<std::string> outputs;
@@ -231,7 +266,12 @@ std::vector<std::string> checkedOutputs(const CommonOptions &common, const std::
             outputs.push_back(p);
     for (const std::string &p : outputs)
         checkOutputFolder(p);
-    refuseOutputsOverInputs(outputs, {sceneFile, common.modulePath});
+    if (frames) {
+        checkOutputFolder(frameFileName(frames->pattern, frames->range.first));
+        refuseOutputsOverInputs(outputs, *frames, {sceneFile, common.modulePath});
+    } else {
+        refuseOutputsOverInputs(outputs, {sceneFile, common.modulePath});
+    }
     return outputs;
 }
 
@@ -263,6 +303,7 @@ RenderImage rendered(const char *command, int width, int height, Work &&work) {
 }
 
 void checkOutputName(const std::string &path, const std::string &depth) {
+    checkOutputFolder(path); // "is a folder" before "unknown image type"
     resolveDepth(path, depthFrom(depth));
 }
 
@@ -272,12 +313,18 @@ struct FrameOutputs {
     std::unique_ptr<ContactSheet> sheet;
 };
 
-FrameOutputs frameOutputs(const RenderOptions &options, double fps, PngColour colour) {
+FrameOutputs frameOutputs(const RenderOptions &options, double fps, const FrameRange &range,
+                          const RenderSettings &settings, const ParamWorld &world,
+                          PngColour colour) {
     FrameOutputs outputs;
     if (!options.preview.empty())
         outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps, colour);
+    // The sheet's memory comes out of what the scene's images leave.
+    const std::uint64_t left =
+        world.imageBudget() > world.imageBytes() ? world.imageBudget() - world.imageBytes() : 0;
     if (!options.sheet.empty())
-        outputs.sheet = std::make_unique<ContactSheet>(options.sheet, colour);
+        outputs.sheet = std::make_unique<ContactSheet>(options.sheet, range.count(), settings.width,
+                                                       settings.height, left, colour);
     return outputs;
 }
 
@@ -287,31 +334,32 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps, PngColour co
 // image written (whole or not at all) as soon as it is done.
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
                   RenderSettings settings, const FrameRange &range) {
-    const std::vector<int> frames = range.frames();
-    const PngColour colour = pngColourOf(common, settings.pass == Pass::Color);
-    FrameOutputs outputs = frameOutputs(options, session.built().fps, colour);
+    const PassOutput output = outputOf(common, settings.pass == Pass::Color);
+    FrameOutputs outputs = frameOutputs(options, session.built().fps, range, settings,
+                                        *session.scene().params, output.png);
     const Camera &camera = *session.scene().cameras.front();
     // One line per frame is the progress over the range; a bar per frame
     // would overwrite it.
     settings.progress = false;
     InputRange seen;
     FrameRender render(session.scene(), settings);
-    for (size_t i = 0; i < frames.size(); ++i) {
-        poseAtFrame(session.built(), session.scene(), frames[i]);
-        InputRange range;
-        const RenderImage image = render.frame(camera, &range);
-        if (range.spots) {
-            seen.minimum = seen.spots ? std::min(seen.minimum, range.minimum) : range.minimum;
-            seen.maximum = seen.spots ? std::max(seen.maximum, range.maximum) : range.maximum;
-            seen.spots += range.spots;
+    for (size_t i = 0; i < range.count(); ++i) {
+        const int frame = range.at(i);
+        poseAtFrame(session.built(), session.scene(), frame);
+        InputRange values;
+        const RenderImage image = render.frame(camera, &values);
+        if (values.spots) {
+            seen.minimum = seen.spots ? std::min(seen.minimum, values.minimum) : values.minimum;
+            seen.maximum = seen.spots ? std::max(seen.maximum, values.maximum) : values.maximum;
+            seen.spots += values.spots;
         }
-        const std::string file = frameFileName(options.output, frames[i]);
-        write(file, image, options.depth, common, colour);
+        const std::string file = frameFileName(options.output, frame);
+        write(file, image, options.depth, common, output);
         if (outputs.preview)
             outputs.preview->add(image);
         if (outputs.sheet)
             outputs.sheet->add(image);
-        note(common, "frame %d (%zu of %zu): %s\n", frames[i], i + 1, frames.size(), file.c_str());
+        note(common, "frame %d (%zu of %zu): %s\n", frame, i + 1, range.count(), file.c_str());
     }
     noteRange(common, settings.input, seen);
     if (outputs.preview)
@@ -325,7 +373,7 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
 }
 
 FrameRange frameRangeFrom(const RenderOptions &options) {
-    const FrameRange range = parseFrameRange(options.frames);
+    const FrameRange range = parseFrameRange(*options.frames);
     checkFramePattern(options.output);
     return range;
 }
@@ -336,21 +384,19 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
     return runCommand([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         checkOutputName(options.output, options.depth);
-        std::optional<FrameRange> frames;
-        if (!options.frames.empty())
-            frames = frameRangeFrom(options);
+        std::optional<FrameFiles> frames;
+        if (options.frames)
+            frames = FrameFiles{options.output, frameRangeFrom(options)};
         else if (!options.preview.empty() || !options.sheet.empty())
             throw Failure(FailureKind::BadInput, "--preview and --sheet belong to --frames");
         if (options.width && options.height)
             checkImageSize("render", *options.width, *options.height);
         std::vector<std::string> paths = {options.preview, options.sheet};
-        if (frames)
-            for (const int frame : frames->frames())
-                paths.push_back(frameFileName(options.output, frame));
-        else
+        if (!frames)
             paths.push_back(options.output);
-        const auto outputs = checkedOutputs(common, options.scene, paths);
-        Session session(common, options.scene, outputs);
+        const FrameFiles *frameFiles = frames ? &*frames : nullptr;
+        const auto outputs = checkedOutputs(common, options.scene, paths, frameFiles);
+        Session session(common, options.scene, outputs, frameFiles);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
         settings.width = options.width.value_or(session.parsed().camera.width);
@@ -362,7 +408,7 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
             throw Failure(FailureKind::BadInput, options.scene + ": the scene has no camera");
         checkImageSize("render", settings.width, settings.height);
         if (frames) {
-            renderFrames(common, options, session, settings, *frames);
+            renderFrames(common, options, session, settings, frames->range);
             std::vector<FileContent> files;
             session.addSavedScene(common, files);
             writeOutputs(files);
@@ -375,7 +421,7 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
         addImage(files, options.output, image, options.depth, common,
-                 pngColourOf(common, settings.pass == Pass::Color));
+                 outputOf(common, settings.pass == Pass::Color));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;
@@ -395,6 +441,26 @@ Object &namedObject(Session &session, const std::string &sceneFile, const std::s
                           (names.empty() ? "" : " (there are " + names + ")"));
     }
     return *object;
+}
+
+// The tangent-space side's green axis; only a map in tangent space has one.
+GreenAxis greenFrom(const std::string &green, bool tangent, const char *owner) {
+    if (!green.empty() && !tangent)
+        throw Failure(FailureKind::BadInput, std::string("--green belongs to ") + owner);
+    return greenAxisByName(green).value_or(GreenAxis::Up);
+}
+
+// --padding: a number of rings or "all" (the command line checked the form).
+int paddingFrom(const std::string &text) {
+    if (text == "all")
+        return kPaddingAll;
+    try {
+        const int rings = std::stoi(text);
+        if (rings >= 0 && rings <= 64)
+            return rings;
+    } catch (const std::exception &) {
+    }
+    throw Failure(FailureKind::BadInput, "--padding takes 0 to 64 rings or \"all\"");
 }
 
 void checkProjectionOptions(const BakeOptions &options) {
@@ -452,6 +518,13 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
                           d, 100.0 * kDefaultDistanceShare);
         rays = text;
     }
+    try {
+        checkProjectionReach(low, high, session.scene().time, projection);
+    } catch (const std::runtime_error &e) {
+        throw Failure(FailureKind::BadInput,
+                      (options.cage.empty() ? "" : "--cage " + options.cage + ": ") +
+                          std::string(e.what()));
+    }
     note(common, "projecting \"%s\" onto \"%s\": %s\n", high.name.c_str(), low.name.c_str(),
          rays.c_str());
     // Without a smoothing angle the detailed mesh's normals are its faces',
@@ -475,8 +548,11 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
         char text[300];
         std::snprintf(text, sizeof text, " (%.2f%%): they keep \"%s\"'s own normal; %s",
                       100.0 * report.missed / static_cast<double>(report.texels), low.name.c_str(),
-                      options.cage.empty() ? "a larger --distance may reach them"
-                                           : "a cage further out may reach them");
+                      !options.cage.empty() ? "a cage further out may reach them"
+                      : largerDistanceMayHelp(report.distance, low, high, session.scene().time)
+                          ? "a larger --distance may reach them"
+                          : "their rays start beyond the meshes already, so a larger --distance "
+                            "reaches nothing more");
         missed += text;
     }
     if (report.partlyMissed)
@@ -519,11 +595,23 @@ RenderImage bakeMap(Session &session, const CommonOptions &common, const BakeOpt
 int runBake(const CommonOptions &common, const BakeOptions &options) {
     return runCommand([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
-        settings.padding = options.padding;
+        settings.padding = paddingFrom(options.padding);
+        settings.paddingMode =
+            paddingModeByName(options.paddingMode).value_or(PaddingMode::Adjacent);
         settings.samples = options.samples;
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
         const std::optional<MapKind> map = mapKindFrom(options);
+        const bool tangent = options.space == "tangent";
+        const GreenAxis green = greenFrom(options.green, tangent, "--space tangent");
+        if (tangent && settings.pass != Pass::Surface)
+            throw Failure(FailureKind::BadInput,
+                          "--space tangent re-encodes the object-space normals "
+                          "that \"Create normal map\" leaves in the surface "
+                          "pass");
+        if (tangent && map)
+            throw Failure(FailureKind::BadInput,
+                          "--space tangent belongs to normal maps, not --map");
         checkImageSize("bake", options.size, options.size);
         std::vector<std::string> outputs =
             checkedOutputs(common, options.scene, {options.output, options.misses});
@@ -538,6 +626,9 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
                                                      "\" has no UVs to bake into");
         // An object-space map holds the rest pose's normals: bake undeformed.
         object->mesh().otherPositions.clear();
+        if (tangent)
+            settings.encode = tangentSpaceEncode(restTangentFrames(session.scene(), *object),
+                                                 object->mesh(), green);
         InputRange range;
         ProjectionReport projection;
         const RenderImage image = rendered("bake", options.size, options.size, [&] {
@@ -550,10 +641,10 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
         // A map is data, whatever pass it holds.
-        addImage(files, options.output, image, options.depth, common, pngColourOf(common, false));
+        addImage(files, options.output, image, options.depth, common, outputOf(common, false));
         if (!options.misses.empty())
             addImage(files, options.misses, projection.missMask(), "", common,
-                     pngColourOf(common, false));
+                     outputOf(common, false));
         session.addSavedScene(common, files);
         writeOutputs(files);
         return 0;
@@ -605,6 +696,71 @@ int runPanel(const CommonOptions &common, const PanelOptions &options) {
                                                      ": no surface carries the shader \"" +
                                                      options.server + "\"");
         finishStandardOutput();
+        return 0;
+    });
+}
+
+int runConvert(const CommonOptions &common, const ConvertOptions &options) {
+    return runCommand([&] {
+        const MapSpace to = mapSpaceByName(options.to).value_or(MapSpace::Tangent);
+        const GreenAxis green = greenFrom(options.green, true, "");
+        if (!common.savePath.empty())
+            throw Failure(FailureKind::BadInput,
+                          "--save belongs to the commands that load a scene");
+        checkOutputName(options.output, options.depth);
+        const auto outputs = checkedOutputs(common, options.map, {options.output});
+        refuseOverwriting(outputs, {options.mesh});
+        const ThreadLimit limit(common.threads);
+        Scene scene;
+        Object &object = scene.addObject("Mesh");
+        try {
+            object.mesh() = loadObjMesh(options.mesh);
+        } catch (const std::bad_alloc &) {
+            throw;
+        } catch (const std::exception &e) {
+            throw Failure(FailureKind::BadInput, e.what());
+        }
+        if (!object.mesh().hasUVs())
+            throw Failure(FailureKind::BadInput, options.mesh + ": the mesh has no UVs");
+        // The corner normals as a scene with the same keys would make them.
+        object.normals.weighting =
+            normalWeightingByName(options.normals).value_or(NormalWeighting::Unweighted);
+        object.normals.fileNormals = !options.ignoreFileNormals;
+        // Every surface tag of the mesh smooths by the one angle.
+        std::set<std::string> tags;
+        for (const Polygon &poly : object.mesh().polygons)
+            if (tags.insert(poly.surface).second)
+                scene.addSurface(poly.surface, object.name).smoothingAngle =
+                    options.smoothing * 3.14159265358979323846 / 180.0;
+        Image map;
+        std::string why;
+        if (!readImageFile(options.map, map, common.maxImageMemory, &why))
+            throw Failure(FailureKind::BadInput, options.map + ": " + why);
+        ConversionReport report;
+        RenderImage image;
+        try {
+            image = convertNormalMap(map, object.mesh(), *restTangentFrames(scene, object), to,
+                                     green, options.padding, common.threads, &report);
+        } catch (const Failure &) {
+            throw;
+        } catch (const std::runtime_error &e) {
+            throw Failure(FailureKind::BadInput, options.map + ": " + e.what());
+        }
+        if (report.unchanged)
+            note(common,
+                 "converted %ld texels into %s space (%ld kept as they were: their frame "
+                 "has no volume)\n",
+                 report.texels, options.to.c_str(), report.unchanged);
+        else
+            note(common, "converted %ld texels into %s space\n", report.texels, options.to.c_str());
+        // A PNG keeps the finer samples of a map that has them, unless told.
+        std::string depth = options.depth;
+        if (depth.empty() && map.pixels8.empty() &&
+            resolveDepth(options.output, std::nullopt) == SampleDepth::Uint8)
+            depth = "16";
+        std::vector<FileContent> files;
+        addImage(files, options.output, image, depth, common, outputOf(common, false));
+        writeOutputs(files);
         return 0;
     });
 }

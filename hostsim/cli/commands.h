@@ -21,6 +21,8 @@ struct CommonOptions {
     bool strict = false;         // damaged saved data fails the command instead of a warning
     // What the scene's images may take in memory together.
     std::uint64_t maxImageMemory = kDefaultImageBudget;
+    // How textures read images: bilinear, trilinear or anisotropic.
+    std::string textureFilter = textureFilterName(kDefaultTextureFilter);
 };
 
 struct RenderOptions {
@@ -30,7 +32,9 @@ struct RenderOptions {
     std::string input;
     std::optional<int> width, height;
     std::string depth;
-    std::string frames;         // "A-B[:STEP]": render these frames, output a '#' pattern
+    // "A-B[:STEP]": render these frames, output a '#' pattern. Given empty,
+    // it is refused as a range, not taken for its absence.
+    std::optional<std::string> frames;
     std::string preview;        // with frames: an animated GIF of them
     std::string sheet;          // with frames: a contact sheet of them
     std::optional<int> samples; // per pixel; none: the scene's, else the default
@@ -44,14 +48,32 @@ struct BakeOptions {
     std::string pass = "surface";
     std::string input;
     std::string depth;
-    int padding = 4;
-    int samples = 1; // per texel (kDefaultBakeSamples)
+    std::string padding = "all";          // rings of padding (0 to 64), or "all"
+    std::string paddingMode = "adjacent"; // edge or adjacent
+    int samples = 1;                      // per texel (kDefaultBakeSamples)
     // Projection from a detailed object: empty `from` bakes the object itself.
     std::string from;
     std::optional<double> distance;
     std::string cage;   // an OBJ of the object's topology
     std::string misses; // where to write the mask of the texels that missed
     std::string map;    // a map kind by name (hostsim/cli/map_kinds.h), in place of pass and input
+    std::string space = "object"; // the map's normals in "object" or "tangent" space
+    std::string green;            // a tangent-space map's green axis: "+y" (default) or "-y"
+};
+
+// A normal map turned between object and tangent space through a mesh's
+// UV layout and tangent frames.
+struct ConvertOptions {
+    std::string map;
+    std::string mesh;         // an OBJ with the map's UV layout
+    std::string to;           // "tangent" or "object"
+    std::string green;        // the tangent-space side's green axis: "+y" (default) or "-y"
+    double smoothing = 89.5;  // degrees: the corner normals' smoothing angle
+    std::string normals = "unweighted"; // computed normals: "unweighted" or "angle"
+    bool ignoreFileNormals = false;     // compute every normal, the OBJ's `vn` too
+    int padding = 4;
+    std::string output;
+    std::string depth;
 };
 
 struct PanelOptions {
@@ -62,6 +84,7 @@ struct PanelOptions {
 int runRender(const CommonOptions &common, const RenderOptions &options);
 int runBake(const CommonOptions &common, const BakeOptions &options);
 int runPanel(const CommonOptions &common, const PanelOptions &options);
+int runConvert(const CommonOptions &common, const ConvertOptions &options);
 
 } // namespace hostsim
 

@@ -95,6 +95,8 @@ void addLayers(const SceneSettings &parsed, const ShaderSettings &shader, Scene 
             o.projection = l.projection == "uv" ? kProjectionUV : kProjectionPlanar;
             o.axis = l.axis;
             o.uvMap = l.uvMap;
+            o.tangentSpace = l.space == "tangent";
+            o.green = l.green == "-y" ? GreenAxis::Down : GreenAxis::Up;
             o.position = l.position;
             o.size = l.size;
             o.opacity = l.opacity;
@@ -161,9 +163,7 @@ addShaderFromSettings(const SceneSettings &parsed, const ShaderSettings &s, Surf
             built.dataProblem = parsed.file + ": " + s.where +
                                 ".data: the saved data of shader \"" + s.server +
                                 "\" on surface \"" + surface.name + "\" of object \"" +
-                                surface.objectName + "\" holds " + describe(problem->kind) +
-                                " at byte " + std::to_string(problem->offset) +
-                                "; what it stores from there on may have been ignored";
+                                surface.objectName + "\" holds " + describe(*problem);
         return built;
     }
     if (s.mode) {

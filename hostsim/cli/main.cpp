@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "hostsim/base/interruption.h"
 #include "hostsim/base/sample_counts.h"
 #include "hostsim/cli/commands.h"
 #include "hostsim/cli/exit_codes.h"
 #include "hostsim/cli/module_loader.h"
+#include "hostsim/cli/option_checks.h"
+#include "hostsim/cli/scene_save.h"
 #include "hostsim/services/host.h"
 
 namespace {
@@ -33,6 +36,7 @@ int main(int argc, char **argv) {
     // A reader of standard output that goes away (`| head`) must not end a
     // command whose files are written: its writes fail instead (EPIPE).
     std::signal(SIGPIPE, SIG_IGN);
+    hostsim::installInterruptionHandlers();
     CLI::App app{"ondle-render: loads the Ondle_NormalMap plug-in and renders with it"};
     app.require_subcommand(1);
     hostsim::CommonOptions common;
@@ -54,8 +58,13 @@ int main(int argc, char **argv) {
     app.add_flag("--quiet,-q", common.quiet, "no progress bar and no notes on standard error");
     app.add_option("--max-memory", common.maxImageMemory,
                    "memory the scene's images may take together (e.g. 512M, 8G)")
-        ->transform(CLI::AsSizeValue(false))
+        ->transform(hostsim::byteSizeOption())
         ->default_str("4G");
+    app.add_option("--texture-filter", common.textureFilter,
+                   "how textures read images: anisotropic, trilinear (mip-mapped, by the spot's "
+                   "footprint) or bilinear (full resolution, as before mip levels)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"bilinear", "trilinear", "anisotropic"}));
     app.add_flag("--strict", common.strict,
                  "fail when a shader's saved data is damaged or not read whole (default: warn)");
     app.add_option("--save", common.savePath, "save the scene to this file afterwards");
@@ -106,9 +115,18 @@ int main(int argc, char **argv) {
     bakeCmd->add_option("--input", bake.input, "the gradient input of the input pass");
     bakeCmd->add_option("--map", bake.map,
                         "a common map by name, made of gradient inputs: ao, thickness or position");
-    bakeCmd->add_option("--padding", bake.padding, "texels of padding around UV islands")
+    bakeCmd
+        ->add_option("--padding", bake.padding,
+                     "texels of padding around UV islands (0 to 64), or all: 4, then every "
+                     "other texel from the nearest island")
         ->capture_default_str()
-        ->check(CLI::Range(0, 64));
+        ->check(CLI::IsMember({"all"}) | CLI::Range(0, 64));
+    bakeCmd
+        ->add_option("--padding-mode", bake.paddingMode,
+                     "adjacent: beyond a UV seam the surface across it; edge: the island's own "
+                     "edge grown outwards")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"adjacent", "edge"}));
     bakeCmd->add_option("--depth", bake.depth, "8, 16 or float (default: by extension)");
     bakeCmd->add_option("--from", bake.from,
                         "a detailed object whose normals are projected into the map");
@@ -119,12 +137,53 @@ int main(int argc, char **argv) {
     bakeCmd->add_option("--misses", bake.misses,
                         "an image of the texels whose ray met nothing (white)");
     bakeCmd
+        ->add_option("--space", bake.space,
+                     "write the normals in object (default) or tangent space")
+        ->check(CLI::IsMember({"object", "tangent"}));
+    bakeCmd
+        ->add_option("--green", bake.green,
+                     "with --space tangent: +y (OpenGL, default) or -y (DirectX)")
+        ->check(CLI::IsMember({"+y", "-y"}));
+    bakeCmd
         ->add_option("--samples", bake.samples,
                      "samples per texel, spread over its area and averaged (a projection casts "
                      "one ray each)")
         ->capture_default_str()
         ->check(CLI::Range(1, hostsim::kMaxSamples));
     bakeCmd->callback([&] { exitCode = hostsim::runBake(common, bake); });
+
+    hostsim::ConvertOptions convert;
+    CLI::App *convertCmd = app.add_subcommand(
+        "convert", "turn a normal map between object and tangent space through a mesh's UVs");
+    convertCmd->add_option("map", convert.map, "the normal map to convert")->required();
+    convertCmd->add_option("--mesh", convert.mesh, "an OBJ with the map's UV layout")->required();
+    convertCmd->add_option("--to", convert.to, "the space to convert into: tangent or object")
+        ->required()
+        ->check(CLI::IsMember({"tangent", "object"}));
+    convertCmd
+        ->add_option("--green", convert.green,
+                     "the tangent-space map's green axis: +y (OpenGL, default) or -y "
+                     "(DirectX)")
+        ->check(CLI::IsMember({"+y", "-y"}));
+    convertCmd
+        ->add_option("--smoothing", convert.smoothing,
+                     "degrees within which the mesh's normals smooth across edges")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 180.0));
+    convertCmd
+        ->add_option("--normals", convert.normals,
+                     "how computed normals weigh the faces: unweighted or angle")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"unweighted", "angle"}));
+    convertCmd->add_flag("--ignore-file-normals", convert.ignoreFileNormals,
+                         "compute the normals where the OBJ gives its own (vn) too");
+    convertCmd->add_option("--padding", convert.padding, "texels of padding around UV islands")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 64));
+    convertCmd->add_option("-o,--output", convert.output, "the map to write (.png or .exr)")
+        ->required();
+    convertCmd->add_option("--depth", convert.depth, "8, 16 or float (default: by extension)");
+    convertCmd->callback([&] { exitCode = hostsim::runConvert(common, convert); });
 
     hostsim::PanelOptions panel;
     CLI::App *panelCmd = app.add_subcommand("panel", "show a shader's panel as text");
@@ -140,5 +199,8 @@ int main(int argc, char **argv) {
         // --help and --version succeed; a command-line mistake is bad input.
         return app.exit(e) == 0 ? 0 : hostsim::exitCode(hostsim::FailureKind::BadInput);
     }
+    // A command stopped by a signal has removed what it was writing; the
+    // process ends as the signal would have ended it.
+    hostsim::endByInterruptingSignal();
     return exitCode;
 }

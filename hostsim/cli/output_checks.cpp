@@ -1,12 +1,17 @@
 #include "hostsim/cli/output_checks.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "hostsim/base/file_paths.h"
+#include "hostsim/io/atomic_file.h"
+#include "hostsim/io/replace_target.h"
 #include "hostsim/scene/param_world.h"
 #include "hostsim/scene/scene.h"
 
@@ -43,6 +48,15 @@ bool identify(const std::string &path, Identity &id) {
     return false;
 }
 
+// A file that is there already: one the user may write, written through a link.
+void checkReplaceable(const std::string &path) {
+    try {
+        replaceTarget(path);
+    } catch (const FileWriteError &e) {
+        throw OutputCheckError(e.what());
+    }
+}
+
 } // namespace
 
 void checkOutputFolder(const std::string &path) {
@@ -66,6 +80,7 @@ void checkOutputFolder(const std::string &path) {
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         throw OutputCheckError(path + ": the folder " + folder + " takes no new files (" +
                                std::strerror(errno) + ")");
+    checkReplaceable(path);
 }
 
 void refuseOutputsOverInputs(const std::vector<std::string> &outputs,
@@ -90,6 +105,75 @@ void refuseOutputsOverInputs(const std::vector<std::string> &outputs,
                 throw OutputCheckError(out + ": is also the output " + *other.second +
                                        "; each output needs a file of its own");
         outputIds.push_back({id, &out});
+    }
+}
+
+namespace {
+
+std::string inFolder(const std::string &folder, const std::string &name) {
+    return folder == "." ? name : (folder.back() == '/' ? folder : folder + "/") + name;
+}
+
+} // namespace
+
+void refuseOutputsOverInputs(const std::vector<std::string> &outputs, const FrameFiles &frames,
+                             const std::vector<std::string> &inputs) {
+    refuseOutputsOverInputs(outputs, inputs);
+    const std::string folder = folderOf(frames.pattern);
+    struct stat folderStat {};
+    if (::stat(folder.c_str(), &folderStat) != 0)
+        return; // checkOutputFolder tells why
+    const auto frameFile = [&](const std::string &name) -> std::optional<std::string> {
+        const auto frame = frameOfFileName(frames.pattern, name);
+        if (!frame || !frames.range.holds(*frame))
+            return std::nullopt;
+        return frameFileName(frames.pattern, *frame);
+    };
+    // Another output not written yet, named as one of the frames.
+    for (const std::string &out : outputs) {
+        Identity id;
+        if (identify(out, id) && !id.name.empty() && id.device == folderStat.st_dev &&
+            id.inode == folderStat.st_ino)
+            if (const auto file = frameFile(id.name))
+                throw OutputCheckError(out + ": is also the output " + *file +
+                                       "; each output needs a file of its own");
+    }
+    std::vector<std::pair<Identity, std::string>> known; // inputs and other outputs that exist
+    for (const std::string &in : inputs) {
+        struct stat st {};
+        if (!in.empty() && ::stat(in.c_str(), &st) == 0)
+            known.push_back({Identity{st.st_dev, st.st_ino, ""}, "i" + in});
+    }
+    for (const std::string &out : outputs) {
+        Identity id;
+        if (identify(out, id) && id.name.empty())
+            known.push_back({id, "o" + out});
+    }
+    // The frame files that exist: any of them may be another name of an
+    // input (a hard or symbolic link), of another output or of another frame.
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const auto file = frameFile(entry->d_name);
+        if (!file)
+            continue;
+        struct stat st {};
+        if (::stat(inFolder(folder, entry->d_name).c_str(), &st) != 0)
+            continue; // a dangling link: writing it makes its target
+        checkReplaceable(*file);
+        const Identity id{st.st_dev, st.st_ino, ""};
+        for (const auto &k : known)
+            if (k.first == id)
+                throw OutputCheckError(
+                    *file +
+                    (k.second[0] == 'i'
+                         ? ": is the input " + k.second.substr(1) +
+                               "; writing it would replace the input, so choose another output "
+                               "file"
+                         : ": is also the output " + k.second.substr(1) +
+                               "; each output needs a file of its own"));
+        known.push_back({id, "o" + *file});
     }
 }
 

@@ -11,11 +11,18 @@
 #include <vector>
 
 #include "hostsim/base/failure.h"
+#include "hostsim/io/frame_sequence.h"
 #include "hostsim/io/json_scene.h"
 
 namespace hostsim {
 
 struct Scene;
+
+// The files of a frame range: the pattern's name for each frame.
+struct FrameFiles {
+    std::string pattern;
+    FrameRange range;
+};
 
 class OutputCheckError : public Failure {
 public:
@@ -29,6 +36,14 @@ void checkOutputFolder(const std::string &path);
 // Throws OutputCheckError when an output is the same file as an input or as
 // another output. Inputs that do not exist are skipped.
 void refuseOutputsOverInputs(const std::vector<std::string> &outputs,
+                             const std::vector<std::string> &inputs);
+
+// The same for a frame range's files as well, in time that grows with the
+// inputs, the other outputs and the files already in the frames' folder,
+// never with the range: a frame's name is matched against the pattern, and
+// only the frame files that exist are looked at one by one. Also refuses a
+// frame file that is a folder.
+void refuseOutputsOverInputs(const std::vector<std::string> &outputs, const FrameFiles &frames,
                              const std::vector<std::string> &inputs);
 
 // The files a scene file reads: itself, its meshes, deformed poses and images.

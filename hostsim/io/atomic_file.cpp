@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "hostsim/base/interruption.h"
+#include "hostsim/io/replace_target.h"
+#include "hostsim/io/staged_names.h"
 
 namespace hostsim {
 
@@ -44,24 +49,31 @@ const mode_t kCreationMask = readCreationMask();
 } // namespace
 
 StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
-    const auto slash = target_.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    if (base.empty())
+    stopIfInterrupted();
+    if (temporaryTemplate(target_).name.empty())
         throw FileWriteError(target_ + ": names a folder, not a file");
-    // Hidden, beside the target (a rename only replaces within one file
-    // system), and keeping the extension so that the file is recognisable.
-    const auto dot = base.find_last_of('.');
-    const std::string ext = dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
-    std::string name = dir + ".tmp-" + base.substr(0, base.size() - ext.size()) + ".XXXXXX" + ext;
-    fd_ = mkstemps(name.data(), static_cast<int>(ext.size()));
+    const ReplaceTarget replaced = replaceTarget(target_);
+    destination_ = replaced.path;
+    // Hidden, beside the file replaced (a rename only replaces within one
+    // file system).
+    TemporaryTemplate name = temporaryTemplate(destination_);
+    if (name.name.empty())
+        throw FileWriteError(target_ + ": names a folder, not a file");
+    removeStaleTemporaries(destination_);
+    fd_ = mkstemps(name.name.data(), name.suffixLength);
     if (fd_ < 0)
         throw FileWriteError(target_ + ": cannot create a file in its folder (" + reason(errno) +
                              ")");
-    temporary_ = name;
-    // mkstemps makes the file private; the finished file gets the
-    // permissions any new file of the user gets.
-    if (fchmod(fd_, 0666 & ~kCreationMask) != 0)
+    temporary_ = name.name;
+    // Held until the rename or the removal, through a descriptor of its own
+    // (the one written is closed when the content is finished): a
+    // temporary without it was left by a process that ended.
+    lockFd_ = ::dup(fd_);
+    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX) != 0)
+        fail("locking the file", errno);
+    // mkstemps makes the file private; the finished file gets the old one's
+    // permissions, or those any new file of the user gets.
+    if (fchmod(fd_, replaced.mode ? *replaced.mode : 0666 & ~kCreationMask) != 0)
         fail("setting the file's permissions", errno);
 }
 
@@ -77,6 +89,13 @@ void StagedFile::discard() noexcept {
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
     temporary_.clear();
+    releaseLock();
+}
+
+void StagedFile::releaseLock() noexcept {
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+    lockFd_ = -1;
 }
 
 void StagedFile::fail(const std::string &doing, int error) {
@@ -89,6 +108,8 @@ void StagedFile::write(const void *data, std::size_t size) {
         throw FileWriteError(target_ + ": the file is not open for writing");
     const char *p = static_cast<const char *>(data);
     while (size > 0) {
+        if (interruptingSignal())
+            discardAndStop();
         const ssize_t n = ::write(fd_, p, size);
         if (n < 0 && errno == EINTR)
             continue;
@@ -108,7 +129,12 @@ void StagedFile::finish() {
         throw FileWriteError(target_ + ": the file is not open for writing");
     // A file system may report a lack of space only when the data reaches
     // the device, and close may report a deferred write error.
-    if (::fsync(fd_) != 0)
+    int synced;
+    while ((synced = ::fsync(fd_)) != 0 && errno == EINTR && !interruptingSignal()) {
+    }
+    if (interruptingSignal())
+        discardAndStop();
+    if (synced != 0)
         fail("storing the file", errno);
     const int fd = fd_;
     fd_ = -1;
@@ -119,10 +145,16 @@ void StagedFile::finish() {
 
 void StagedFile::commit() {
     finish();
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
+    if (std::rename(temporary_.c_str(), destination_.c_str()) != 0)
         fail("moving the file into place", errno);
     committed_ = true;
     temporary_.clear();
+    releaseLock();
+}
+
+void StagedFile::discardAndStop() {
+    discard();
+    stopIfInterrupted();
 }
 
 void writeFileAtomically(const std::string &path, const void *data, std::size_t size) {
@@ -138,6 +170,8 @@ void writeFilesTogether(const std::vector<FileContent> &files) {
         staged.back()->write(f.bytes.data(), f.bytes.size());
         staged.back()->finish();
     }
+    // The renames are quick and are not stopped half-way: all or none.
+    stopIfInterrupted();
     for (auto &s : staged)
         s->commit();
 }

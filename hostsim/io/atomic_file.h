@@ -3,7 +3,13 @@
 // planted under a guessable name can redirect the write), every write and
 // the final fsync and close are checked, and only a file known to be
 // complete is renamed over the target. On any failure the temporary is
-// removed and the target is left as it was.
+// removed and the target is left as it was. A symbolic link is written
+// through, and an existing file must be one the user may write; the new
+// file keeps the old one's permissions (hostsim/io/replace_target.h).
+// Temporaries that a killed process left beside a target are removed
+// before it is written (hostsim/io/staged_names.h), and a SIGINT, SIGTERM
+// or SIGHUP stops a write and removes its temporary
+// (hostsim/base/interruption.h).
 #ifndef HOSTSIM_IO_ATOMIC_FILE_H
 #define HOSTSIM_IO_ATOMIC_FILE_H
 
@@ -47,10 +53,14 @@ public:
 private:
     [[noreturn]] void fail(const std::string &doing, int error);
     void discard() noexcept;
+    void discardAndStop(); // throws Interrupted
+    void releaseLock() noexcept;
 
     std::string target_;
+    std::string destination_; // the file replaced: the target, or the end of its link
     std::string temporary_;
     int fd_ = -1;
+    int lockFd_ = -1;
     bool finished_ = false;
     bool committed_ = false;
 };

@@ -23,8 +23,10 @@
 //
 // A plug-in's load reports nothing, so the reader keeps the first place where
 // the data was not what a sound, wholly read save holds (a malformed or
-// truncated block, a block skipped unread, data left over), for the host to
-// tell its user.
+// truncated block, a malformed value, data that ends where a value or a
+// block was asked for, a block skipped unread, data left over), for the
+// host to tell its user. The host's own records, read through the same
+// state, report the values they cannot use (noteMalformedValue).
 #ifndef HOSTSIM_IO_BLOCK_IO_H
 #define HOSTSIM_IO_BLOCK_IO_H
 
@@ -71,15 +73,25 @@ enum class BlockProblem {
     Malformed, // a bad block header, a brace without a token, garbage for a value
     Truncated, // a block that runs past the end of the data
     Unread,    // a block not asked for, or contents a load left unread
+    CutShort,  // outside every block, the data ends in a value or where one was asked for
 };
 
 struct BlockIssue {
     BlockProblem kind;
     std::size_t offset; // bytes from the start of the data
+    // Unread: the bytes skipped end before `end`; `block` names the block
+    // skipped whole (`whole`), or the block whose rest was skipped (empty:
+    // data after the outermost level).
+    std::size_t end = 0;
+    std::string block;
+    bool whole = false;
 };
 
-// "a malformed block", ...: for messages.
-const char *describe(BlockProblem kind);
+// The problem for a message: "a malformed block at byte 12; what it stores
+// from there on may have been ignored", or for a skip what was skipped
+// ("a block \"Vparaz\" that it does not read, bytes 40 to 95, which was
+// skipped"), which leaves the rest read.
+std::string describe(const BlockIssue &issue);
 
 class BlockReader {
 public:
@@ -89,6 +101,12 @@ public:
 
     // Null when the file cannot be read.
     static std::unique_ptr<BlockReader> openFile(int ioMode, const std::string &path);
+    // The reader behind a load state, when it is one of these.
+    static BlockReader *of(const LWLoadState &load);
+
+    // The value read last could not be used by its reader: noted as
+    // malformed at its first byte.
+    void noteMalformedValue();
 
     const LWLoadState *state() const { return &state_; }
     int ioMode() const { return state_.ioMode; }
@@ -113,8 +131,12 @@ private:
         bool entered;
         std::size_t start; // where the block (or the empty frame) begins
         std::size_t end;   // binary: where the frame's contents end
+        std::string name;  // the block's token, or its code as text
     };
     std::size_t limit() const { return frames_.empty() ? data_.size() : frames_.back().end; }
+    bool insideBlock() const;
+    // A request outside every block that met the end of the data.
+    void noteCutShort(std::size_t at);
 
     LWLoadState state_{};
     std::string data_;
@@ -123,7 +145,9 @@ private:
     int finds_ = 0, ends_ = 0, strayEnds_ = 0;
     std::vector<LWBlockIdent> skippable_{{0, nullptr}}; // ends with the list's zero entry
     std::optional<BlockIssue> problem_;
+    std::size_t lastValue_ = 0; // where the value read last began
     void note(BlockProblem kind, std::size_t at);
+    void note(const BlockIssue &issue);
 };
 
 } // namespace hostsim

@@ -105,6 +105,9 @@ struct BlockReader::Access {
         if (r.state_.ioMode == LWIO_OBJECT) {
             const std::size_t fit = (r.limit() - r.pos_) / sizeof(T);
             const std::size_t take = std::min<std::size_t>(fit, static_cast<std::size_t>(count));
+            r.lastValue_ = r.pos_;
+            if (take < static_cast<std::size_t>(count) && !r.insideBlock())
+                r.noteCutShort(r.pos_);
             for (; n < static_cast<int>(take); ++n) {
                 vals[n] = fromBits<T>(getBig(r.data_, r.pos_, static_cast<int>(sizeof(T))));
                 r.pos_ += sizeof(T);
@@ -115,12 +118,19 @@ struct BlockReader::Access {
             std::size_t after = 0;
             const std::string word = peekWord(r, after);
             T value{};
-            if (word.empty())
+            r.lastValue_ = r.pos_;
+            if (word.empty()) {
+                if (r.pos_ == r.data_.size() && !r.insideBlock())
+                    r.noteCutShort(r.pos_);
                 break; // a brace or a string: the values end here
+            }
             if (!parseWord(word, value)) {
                 r.note(BlockProblem::Malformed, r.pos_); // garbage where a value was asked for
                 break;
             }
+            // A word that runs to the end of the data may have lost digits.
+            if (after == r.data_.size() && !r.insideBlock())
+                r.noteCutShort(r.pos_);
             vals[n] = value;
             r.pos_ = after;
         }
@@ -138,6 +148,15 @@ struct BlockReader::Access {
 
     // The next string's bytes, or false when there is none.
     static bool nextString(BlockReader &r, std::string &bytes, bool zeroEnded) {
+        const bool found = stringAt(r, bytes, zeroEnded);
+        if (!found && !r.insideBlock() && (r.state_.ioMode == LWIO_OBJECT || r.pos_ == r.data_.size()))
+            r.noteCutShort(r.pos_);
+        return found;
+    }
+    static bool stringAt(BlockReader &r, std::string &bytes, bool zeroEnded) {
+        if (r.state_.ioMode != LWIO_OBJECT)
+            skipSpace(r);
+        r.lastValue_ = r.pos_;
         if (r.state_.ioMode == LWIO_OBJECT) {
             const std::size_t end = r.limit();
             if (!zeroEnded) {
@@ -152,7 +171,6 @@ struct BlockReader::Access {
             r.pos_ += len + 1;
             return true;
         }
-        skipSpace(r);
         return unquoteText(r.data_, r.pos_, bytes);
     }
 
@@ -163,6 +181,9 @@ struct BlockReader::Access {
         if (r.state_.ioMode == LWIO_OBJECT) {
             const std::size_t take =
                 std::min<std::size_t>(r.limit() - r.pos_, static_cast<std::size_t>(len));
+            r.lastValue_ = r.pos_;
+            if (take < static_cast<std::size_t>(len) && !r.insideBlock())
+                r.noteCutShort(r.pos_);
             std::memcpy(buf, r.data_.data() + r.pos_, take);
             r.pos_ += take;
             return static_cast<int>(take);
@@ -204,9 +225,11 @@ struct BlockReader::Access {
                 const LWID id = getBig(r.data_, r.pos_, 4);
                 const std::size_t length = getBig(r.data_, r.pos_ + 4, 4);
                 if (id != 0 && length <= left - 8) {
-                    r.frames_.push_back({true, r.pos_, r.pos_ + 8 + length});
-                    if (!inList(list, id))
-                        r.note(BlockProblem::Unread, r.pos_); // skipped whole by its endBlk
+                    const std::string name = codeText(id);
+                    r.frames_.push_back({true, r.pos_, r.pos_ + 8 + length, name});
+                    if (!inList(list, id)) // skipped whole by its endBlk
+                        r.note(BlockIssue{BlockProblem::Unread, r.pos_, r.pos_ + 8 + length, name,
+                                          true});
                     r.pos_ += 8;
                     return id;
                 }
@@ -217,8 +240,10 @@ struct BlockReader::Access {
             } else if (left > 0) {
                 r.note(limit == r.data_.size() ? BlockProblem::Truncated : BlockProblem::Malformed,
                        r.pos_);
+            } else if (!r.insideBlock()) {
+                r.noteCutShort(r.pos_);
             }
-            r.frames_.push_back({false, r.pos_, limit}); // no sound block here: an empty frame
+            r.frames_.push_back({false, r.pos_, limit, ""}); // no sound block here: an empty frame
             return 0;
         }
         const std::size_t start = r.pos_;
@@ -232,16 +257,19 @@ struct BlockReader::Access {
                 LWID id = tokenInList(list, token);
                 if (!id) {
                     id = unlistedId(list, token);
-                    r.note(BlockProblem::Unread, open); // skipped whole by its endBlk
+                    // Skipped whole by its endBlk, which tells where it ends.
+                    r.note(BlockIssue{BlockProblem::Unread, open, 0, token, true});
                 }
                 r.pos_ = after;
-                r.frames_.push_back({true, open, limit});
+                r.frames_.push_back({true, open, limit, token});
                 return id;
             }
             r.note(BlockProblem::Malformed, open); // a brace without a token
+        } else if (r.pos_ == r.data_.size() && !r.insideBlock()) {
+            r.noteCutShort(r.pos_);
         }
         r.pos_ = start;
-        r.frames_.push_back({false, start, limit});
+        r.frames_.push_back({false, start, limit, ""});
         return 0;
     }
 
@@ -277,15 +305,23 @@ struct BlockReader::Access {
             return;
         if (r.state_.ioMode == LWIO_OBJECT) {
             if (!restIsSkippable(r, frame))
-                r.note(BlockProblem::Unread, r.pos_);
+                r.note(BlockIssue{BlockProblem::Unread, r.pos_, frame.end, frame.name, false});
             r.pos_ = frame.end;
             return;
         }
         skipSpace(r); // so that what is left unread is named by its first byte
-        if (r.pos_ < r.data_.size() && !restIsSkippable(r, frame))
-            r.note(BlockProblem::Unread, r.pos_);
-        if (!skipTextBlock(r))
+        const std::size_t unread = r.pos_;
+        const bool left = r.pos_ < r.data_.size() && !restIsSkippable(r, frame);
+        if (!skipTextBlock(r)) {
             r.note(BlockProblem::Truncated, frame.start); // its closing brace is missing
+            return;
+        }
+        // The skip ends before the block's closing brace.
+        if (left)
+            r.note(BlockIssue{BlockProblem::Unread, unread, r.pos_ - 1, frame.name, false});
+        if (r.problem_ && r.problem_->kind == BlockProblem::Unread && r.problem_->whole &&
+            r.problem_->offset == frame.start && r.problem_->end == 0)
+            r.problem_->end = r.pos_; // the block not asked for, whole
     }
 
     // True when nothing of the block is left but whole blocks that may go
@@ -354,6 +390,15 @@ struct BlockReader::Access {
         }
     }
 
+    static std::string codeText(LWID id) {
+        std::string text;
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const char c = static_cast<char>((id >> shift) & 0xff);
+            text += c >= 0x20 && c < 0x7f ? c : '?';
+        }
+        return text;
+    }
+
     static int depth(void *data) {
         int n = 0;
         for (const Frame &f : self(data).frames_)
@@ -384,8 +429,31 @@ void BlockReader::allowUnread(const LWBlockIdent &ident) {
 }
 
 void BlockReader::note(BlockProblem kind, std::size_t at) {
+    note(BlockIssue{kind, at, 0, "", false});
+}
+
+void BlockReader::note(const BlockIssue &issue) {
     if (!problem_)
-        problem_ = BlockIssue{kind, at};
+        problem_ = issue;
+}
+
+bool BlockReader::insideBlock() const {
+    for (const Frame &f : frames_)
+        if (f.entered)
+            return true;
+    return false;
+}
+
+void BlockReader::noteCutShort(std::size_t at) {
+    note(BlockProblem::CutShort, at);
+}
+
+void BlockReader::noteMalformedValue() {
+    note(BlockProblem::Malformed, lastValue_);
+}
+
+BlockReader *BlockReader::of(const LWLoadState &load) {
+    return load.readI4 == &Access::readI4 ? static_cast<BlockReader *>(load.readData) : nullptr;
 }
 
 std::optional<BlockIssue> BlockReader::problem() const {
@@ -397,20 +465,35 @@ std::optional<BlockIssue> BlockReader::problem() const {
         while (p < data_.size() && isTextSpace(data_[p]))
             ++p;
     if (p < data_.size())
-        return BlockIssue{BlockProblem::Unread, p};
+        return BlockIssue{BlockProblem::Unread, p, data_.size(), "", false};
     return std::nullopt;
 }
 
-const char *describe(BlockProblem kind) {
-    switch (kind) {
+std::string describe(const BlockIssue &issue) {
+    const std::string at = " at byte " + std::to_string(issue.offset) +
+                           "; what it stores from there on may have been ignored";
+    switch (issue.kind) {
     case BlockProblem::Malformed:
-        return "a malformed block";
+        return "a malformed block" + at;
     case BlockProblem::Truncated:
-        return "a truncated block";
+        return "a truncated block" + at;
+    case BlockProblem::CutShort:
+        return "data cut short" + at;
     case BlockProblem::Unread:
         break;
     }
-    return "data that was left unread";
+    // A skip is exact: what is told is all that was not read.
+    const std::string bytes =
+        issue.end > issue.offset + 1
+            ? "bytes " + std::to_string(issue.offset) + " to " + std::to_string(issue.end - 1)
+            : "byte " + std::to_string(issue.offset);
+    if (issue.whole)
+        return "a block \"" + issue.block + "\" that it does not read, " + bytes +
+               ", which was skipped";
+    if (issue.block.empty())
+        return "data after its end, " + bytes + ", which was skipped";
+    return "data that its block \"" + issue.block + "\" holds beyond what was read, " + bytes +
+           ", which was skipped";
 }
 
 std::unique_ptr<BlockReader> BlockReader::openFile(int ioMode, const std::string &path) {

@@ -53,6 +53,14 @@ std::vector<PngChunk> colourChunks(PngColour colour) {
     return {};
 }
 
+RenderImage premultipliedByAlpha(const RenderImage &image) {
+    RenderImage out = image;
+    for (size_t i = 0; i + 3 < out.pixels.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            out.pixels[i + c] *= out.pixels[i + 3];
+    return out;
+}
+
 std::optional<PngColour> pngColourFor(const std::string &setting, bool colourPass) {
     if (setting == "linear")
         return PngColour::Untagged;

@@ -8,7 +8,7 @@
 // bakes, a miss mask) are numbers: they are stored as they are and tagged
 // with a gamma of 1, never through the curve. Untagged is the older form,
 // every sample as it is and no chunk: `--colour linear`. OpenEXR files are
-// linear in every case.
+// linear in every case, and hold a colour pass multiplied by its alpha.
 #ifndef HOSTSIM_IO_COLOUR_ENCODING_H
 #define HOSTSIM_IO_COLOUR_ENCODING_H
 
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/base/render_image.h"
 #include "hostsim/io/png_encoder.h"
 
 namespace hostsim {
@@ -37,6 +38,11 @@ std::vector<PngChunk> colourChunks(PngColour colour);
 // (colour through the curve, data tagged as data) or "linear" (every file
 // as before). None for another name.
 std::optional<PngColour> pngColourFor(const std::string &setting, bool colourPass);
+
+// A copy with the colour multiplied by the alpha: colour as OpenEXR keeps
+// it. The images hold colour as PNG keeps it, not multiplied (an
+// antialiased edge's pixel is the surface's colour with its coverage).
+RenderImage premultipliedByAlpha(const RenderImage &image);
 
 } // namespace hostsim
 

@@ -1,7 +1,5 @@
 #include "hostsim/io/frame_preview.h"
 
-#include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "hostsim/io/image_library.h"
@@ -11,22 +9,6 @@
 namespace hostsim {
 
 namespace {
-
-constexpr int kSheetColumns = 6;
-constexpr int kThumbnailWidth = 320;
-constexpr int kSheetGap = 4;
-
-// A frame over black: its colour weighted by its alpha (the coverage of an
-// antialiased edge; what the background leaves is black already), opaque.
-RenderImage overBlack(const RenderImage &frame) {
-    RenderImage flat = frame;
-    for (size_t i = 0; i < flat.pixels.size(); i += 4) {
-        for (size_t c = 0; c < 3; ++c)
-            flat.pixels[i + c] *= frame.pixels[i + 3];
-        flat.pixels[i + 3] = 1.0f;
-    }
-    return flat;
-}
 
 // RGB bytes of a frame on black, through the sRGB curve when the frames are
 // shown as colour, rounded as the frames' own 8-bit files are.
@@ -100,59 +82,6 @@ void AnimatedPreview::finish() {
     if (status != ONDLE_IMAGE_OK)
         throw ImageWriteError(failure(status, path_ + ": writing failed", error));
     writeImageFile(path_, std::vector<unsigned char>(bytes, bytes + size));
-}
-
-ContactSheet::ContactSheet(std::string path, PngColour colour)
-    : path_(std::move(path)), colour_(colour) {
-    resolveDepth(path_, std::nullopt); // a name the writer takes, before any work
-    library_ = &imageLibrary();        // it scales the frames
-}
-
-void ContactSheet::add(const RenderImage &frame) {
-    const int w = std::min(frame.width, kThumbnailWidth);
-    const int h = std::max(
-        1, static_cast<int>(std::lround(static_cast<double>(frame.height) * w / frame.width)));
-    RenderImage thumbnail(w, h);
-    const RenderImage flat = overBlack(frame); // scaled as it is seen
-    if (w == frame.width && h == frame.height) {
-        thumbnail.pixels = flat.pixels;
-    } else {
-        ImageLibraryMessage error;
-        const int status =
-            library_->scaleRgba(flat.pixels.data(), frame.width, frame.height,
-                                thumbnail.pixels.data(), w, h, ImageLibraryMessage::take, &error);
-        if (status != ONDLE_IMAGE_OK)
-            throw ImageWriteError(failure(status, path_ + ": cannot scale a frame down", error));
-    }
-    thumbnails_.push_back(std::move(thumbnail));
-}
-
-void ContactSheet::finish() {
-    if (thumbnails_.empty())
-        throw ImageWriteError(path_ + ": no frames to show");
-    const int tw = thumbnails_.front().width, th = thumbnails_.front().height;
-    const int n = static_cast<int>(thumbnails_.size());
-    const int columns = std::min(n, kSheetColumns);
-    const int rows = (n + columns - 1) / columns;
-    RenderImage sheet(kSheetGap + columns * (tw + kSheetGap), kSheetGap + rows * (th + kSheetGap));
-    for (size_t i = 0; i < sheet.pixels.size(); i += 4)
-        sheet.pixels[i] = sheet.pixels[i + 1] = sheet.pixels[i + 2] = 0.12f,
-        sheet.pixels[i + 3] = 1;
-    for (int k = 0; k < n; ++k) {
-        const RenderImage &t = thumbnails_[static_cast<size_t>(k)];
-        const int x0 = kSheetGap + (k % columns) * (tw + kSheetGap);
-        const int y0 = kSheetGap + (k / columns) * (th + kSheetGap);
-        for (int y = 0; y < std::min(th, t.height); ++y)
-            for (int x = 0; x < std::min(tw, t.width); ++x) {
-                const float *p = t.at(x, y);
-                float *o = sheet.at(x0 + x, y0 + y);
-                // Frames over black, as they are rendered.
-                for (int c = 0; c < 3; ++c)
-                    o[c] = p[c];
-                o[3] = 1.0f;
-            }
-    }
-    writeImage(path_, sheet, std::nullopt, PngCompression::Fast, colour_);
 }
 
 } // namespace hostsim

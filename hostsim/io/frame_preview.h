@@ -1,11 +1,10 @@
 // What a person looks at after rendering a frame range: an animated preview
 // (a GIF that plays the frames at the scene's rate, where this build of
-// OpenImageIO writes GIF) and a contact sheet (the frames scaled down in
-// rows of up to six, the first at the top left). Both collect the frames as
-// they are rendered and are written, whole or not at all, by finish(). Both
-// use the image module (hostsim/io/image_library.h) and load it when they
-// are made, before any frame is rendered: they throw ImageLibraryError
-// when it cannot be loaded.
+// OpenImageIO writes GIF), and a contact sheet (hostsim/io/contact_sheet.h).
+// The preview collects the frames as they are rendered and is written,
+// whole or not at all, by finish(). It uses the image module
+// (hostsim/io/image_library.h) and loads it when it is made, before any
+// frame is rendered: it throws ImageLibraryError when it cannot be loaded.
 #ifndef HOSTSIM_IO_FRAME_PREVIEW_H
 #define HOSTSIM_IO_FRAME_PREVIEW_H
 
@@ -44,21 +43,6 @@ private:
     int width_ = 0, height_ = 0;
     const OndleImageLibrary *library_ = nullptr;
     OndleGifWriter *gif_ = nullptr;
-};
-
-class ContactSheet {
-public:
-    // Throws ImageWriteError for a name the image writer does not take.
-    // `colour`: how the sheet's PNG stores and tags the frames.
-    explicit ContactSheet(std::string path, PngColour colour = PngColour::Untagged);
-    void add(const RenderImage &frame);
-    void finish(); // throws ImageWriteError; nothing to write without frames
-
-private:
-    std::string path_;
-    PngColour colour_;
-    const OndleImageLibrary *library_ = nullptr;
-    std::vector<RenderImage> thumbnails_;
 };
 
 } // namespace hostsim

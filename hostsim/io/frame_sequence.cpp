@@ -54,6 +54,18 @@ std::pair<size_t, size_t> frameNumberRun(const std::string &pattern) {
 
 } // namespace
 
+std::size_t FrameRange::count() const {
+    return last < first ? 0 : static_cast<std::size_t>((last - first) / step) + 1;
+}
+
+int FrameRange::at(std::size_t i) const {
+    return first + static_cast<int>(i) * step;
+}
+
+bool FrameRange::holds(long frame) const {
+    return frame >= first && frame <= last && (frame - first) % step == 0;
+}
+
 std::vector<int> FrameRange::frames() const {
     std::vector<int> out;
     for (long f = first; f <= last; f += step)
@@ -88,6 +100,33 @@ std::string frameFileName(const std::string &pattern, int frame) {
     if (number.size() < run.second)
         number.insert(0, run.second - number.size(), '0');
     return pattern.substr(0, run.first) + number + pattern.substr(run.first + run.second);
+}
+
+} // namespace hostsim
+
+namespace hostsim {
+
+std::optional<int> frameOfFileName(const std::string &pattern, const std::string &name) {
+    const size_t slash = pattern.find_last_of('/');
+    const std::string base = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    const auto run = frameNumberRun(base);
+    const std::string before = base.substr(0, run.first), after = base.substr(run.first + run.second);
+    if (name.size() < before.size() + after.size() + 1 || name.compare(0, before.size(), before) != 0 ||
+        name.compare(name.size() - after.size(), after.size(), after) != 0)
+        return std::nullopt;
+    const std::string digits = name.substr(before.size(), name.size() - before.size() - after.size());
+    if (digits.size() > 16)
+        return std::nullopt;
+    for (char c : digits)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    const long long frame = std::stoll(digits);
+    if (frame > kLastFrame)
+        return std::nullopt;
+    // The one spelling the pattern gives the number (its zeros).
+    if (frameFileName(base, static_cast<int>(frame)) != name)
+        return std::nullopt;
+    return static_cast<int>(frame);
 }
 
 } // namespace hostsim

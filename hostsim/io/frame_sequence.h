@@ -7,6 +7,9 @@
 #ifndef HOSTSIM_IO_FRAME_SEQUENCE_H
 #define HOSTSIM_IO_FRAME_SEQUENCE_H
 
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,11 @@ public:
 
 struct FrameRange {
     int first = 0, last = 0, step = 1;
+    // How many frames, and the i-th of them: a range is walked without a
+    // list of its frames, which for 0-9999999 would be large.
+    std::size_t count() const;
+    int at(std::size_t i) const;
+    bool holds(long frame) const;
     std::vector<int> frames() const;
 };
 
@@ -33,6 +41,9 @@ FrameRange parseFrameRange(const std::string &text);
 // its file name (not in its folders).
 void checkFramePattern(const std::string &pattern);
 std::string frameFileName(const std::string &pattern, int frame);
+// The frame whose file, by the pattern, has the name `name` (a name within
+// the pattern's folder, without folders), if any.
+std::optional<int> frameOfFileName(const std::string &pattern, const std::string &name);
 
 } // namespace hostsim
 

@@ -11,6 +11,7 @@
 #include "hostsim/io/image_library.h"
 #include "hostsim/io/input_file.h"
 #include "hostsim/io/png_decoder.h"
+#include "hostsim/scene/mip_chain.h"
 #include "hostsim/scene/param_world.h"
 #include "hostsim/scene/scene.h"
 
@@ -227,6 +228,20 @@ Image *loadImage(ParamWorld &world, const std::string &name, std::string *why) {
                                   ", which --max-memory sets)"
                             : reason;
         return nullptr;
+    }
+    // Filtered lookups read the image's mip levels, made once here and
+    // counted against the same budget.
+    if (world.textureFilter() != TextureFilter::Bilinear) {
+        const std::uint64_t bytes = read.sampleBytes() + mipChainBytes(read);
+        if (bytes > world.imageRoom()) {
+            if (why)
+                *why = "needs " + formatBytes(bytes) + " with its mip levels, more than the " +
+                       formatBytes(world.imageRoom()) + " left for images (of a budget of " +
+                       formatBytes(world.imageBudget()) + ", which --max-memory sets; " +
+                       "--texture-filter bilinear needs no mip levels)";
+            return nullptr;
+        }
+        read.mipChain = makeMipChain(read);
     }
     return world.addReadImage(read, filename);
 }

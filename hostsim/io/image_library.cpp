@@ -1,10 +1,13 @@
 #include "hostsim/io/image_library.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "hostsim/base/thread_limit.h"
@@ -33,6 +36,16 @@ LoadState &state() {
 // handed out live as long as the process. A refused one is closed at once;
 // nothing of it is kept.
 const OndleImageLibrary *open(const std::string &path, std::string &failure) {
+    // dlopen would wait forever on a named pipe and read a device without
+    // end: only a regular file (or a link to one) is code to load.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = errno;
+        failure = "cannot load the image library " + path + ": " +
+                  (::stat(path.c_str(), &st) == 0 ? std::string("it is not a regular file")
+                                                  : std::string(std::strerror(error)));
+        return nullptr;
+    }
     // RTLD_LOCAL: OpenImageIO's hundreds of symbols stay out of the global
     // scope. RTLD_NOW: a missing symbol fails here, not in a later call.
     void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -78,7 +91,9 @@ void load() {
 } // namespace
 
 std::string imageLibraryPath() {
-    if (const char *env = std::getenv("ONDLE_IMAGE_LIBRARY"); env && *env)
+    // The variable names code that the program runs: like LD_PRELOAD, it is
+    // ignored where the program runs with more rights than its caller.
+    if (const char *env = secure_getenv("ONDLE_IMAGE_LIBRARY"); env && *env)
         return env;
     char buf[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);

@@ -286,8 +286,8 @@ ObjectSettings readObject(const Node &n, const std::string &folder) {
 }
 
 LayerSettings readLayer(const Node &n) {
-    n.allowOnly({"type", "image", "projection", "axis", "uvMap", "position", "size", "color",
-                 "input", "keys", "opacity"});
+    n.allowOnly({"type", "image", "projection", "axis", "uvMap", "space", "green", "position",
+                 "size", "color", "input", "keys", "opacity"});
     LayerSettings l;
     l.type = n.requiredText("type");
     l.opacity = n.number("opacity", 1.0, 0.0, 1.0);
@@ -299,10 +299,21 @@ LayerSettings readLayer(const Node &n) {
                      "must be \"uv\" or \"planar\" (is \"" + l.projection + "\")");
         l.axis = n.integer("axis", 2, 0, 2);
         l.uvMap = n.text("uvMap", "");
+        l.space = n.text("space", "object");
+        if (l.space != "object" && l.space != "tangent")
+            n.failAt(n.at("space"), "must be \"object\" or \"tangent\" (is \"" + l.space + "\")");
+        if (l.space == "tangent" && l.projection != "uv")
+            n.failAt(n.at("space"), "a tangent-space map is laid out by the UVs: it needs "
+                                    "\"projection\": \"uv\"");
+        l.green = n.text("green", "+y");
+        if (l.green != "+y" && l.green != "-y")
+            n.failAt(n.at("green"), "must be \"+y\" or \"-y\" (is \"" + l.green + "\")");
+        if (n.has("green") && l.space != "tangent")
+            n.failAt(n.at("green"), "belongs to a tangent-space map (\"space\": \"tangent\")");
         l.position = n.vec3("position", l.position, -kBig, kBig);
         l.size = n.vec3("size", l.size, 1e-9, kBig);
-        n.allowOnly(
-            {"type", "image", "projection", "axis", "uvMap", "position", "size", "opacity"});
+        n.allowOnly({"type", "image", "projection", "axis", "uvMap", "space", "green", "position",
+                     "size", "opacity"});
     } else if (l.type == "constant") {
         n.allowOnly({"type", "color", "opacity"});
         l.color = n.vec3("color", l.color, -kColour, kColour);

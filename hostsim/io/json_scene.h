@@ -91,6 +91,8 @@ struct LayerSettings {
     std::string projection = "uv"; // "uv" or "planar"
     int axis = 2;
     std::string uvMap;
+    std::string space = "object"; // UV image layers: "object" or "tangent" normals
+    std::string green = "+y";     // a tangent-space map's green axis: "+y" or "-y"
     Vec3 position{0, 0, 0};
     Vec3 size{1, 1, 1};
     Vec3 color{1, 1, 1}; // constant layers

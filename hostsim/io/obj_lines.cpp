@@ -75,6 +75,11 @@ std::optional<std::string> forEachStatement(const std::string &text, std::size_t
 // a '#' or the end, none of which a number can take in: the conversion
 // stops at the word's end exactly when the whole word is a number.
 bool finiteNumber(std::string_view word) {
+    // Decimal only: strtod also takes hexadecimal ("0x10"), which OBJ has not.
+    for (const char c : word)
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.' &&
+            c != 'e' && c != 'E')
+            return false;
     char *end = nullptr;
     const double v = std::strtod(word.data(), &end);
     return end == word.data() + word.size() && !word.empty() && std::isfinite(v) &&
@@ -163,6 +168,13 @@ void checkCoordinates(const std::string &text, Piece &piece) {
                                          if (kind < 0)
                                              return std::nullopt;
                                          ++piece.counts[kind];
+                                         // A point and a normal have three coordinates; the
+                                         // parser would make up what is missing as 0.
+                                         if (kind != 1 && line.words.size() < 3)
+                                             return "line " + std::to_string(line.number) +
+                                                    ": " + nameOf(line.keyword) + " has " +
+                                                    std::to_string(line.words.size()) +
+                                                    " coordinates, not 3 (x y z)";
                                          for (std::string_view w : line.words)
                                              if (!finiteNumber(w))
                                                  return "line " + std::to_string(line.number) +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,19 @@ namespace hostsim {
 
 namespace {
 
+// The box around both meshes in the world; false without points.
+bool meshesBox(const Object &low, const Object &high, double time, Vec3 &lo, Vec3 &hi) {
+    const double inf = std::numeric_limits<double>::infinity();
+    lo = {inf, inf, inf};
+    hi = {-inf, -inf, -inf};
+    growWorldBox(low, time, lo, hi);
+    growWorldBox(high, time, lo, hi);
+    return lo[0] <= hi[0];
+}
+
+// Embree's own bound on a ray's coordinates (its ray.valid()): 2^64 / 10,
+// rounded down.
+constexpr double kEmbreeLargest = 1.8e18;
 
 // The ray of one texel, in world space; false when it has no direction.
 struct TexelRay {
@@ -96,15 +110,72 @@ RenderImage ProjectionReport::missMask() const {
     return mask;
 }
 
-double defaultProjectionDistance(const Object &low, const Object &high, double time) {
-    const double inf = std::numeric_limits<double>::infinity();
-    Vec3 lo{inf, inf, inf}, hi{-inf, -inf, -inf};
-    growWorldBox(low, time, lo, hi);
-    growWorldBox(high, time, lo, hi);
-    if (!(lo[0] <= hi[0]))
+double meshesDiagonal(const Object &low, const Object &high, double time) {
+    Vec3 lo, hi;
+    if (!meshesBox(low, high, time, lo, hi))
         return 0.0; // no points at all
     const Vec3 diagonal{hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
-    return kDefaultDistanceShare * std::sqrt(dot(diagonal, diagonal));
+    return std::sqrt(dot(diagonal, diagonal));
+}
+
+double defaultProjectionDistance(const Object &low, const Object &high, double time) {
+    return kDefaultDistanceShare * meshesDiagonal(low, high, time);
+}
+
+double projectionReach(const Object &low, const Object &high, double time) {
+    return std::min(kReachPerSize * meshesDiagonal(low, high, time), kEmbreeLargest);
+}
+
+void checkProjectionReach(const Object &low, const Object &high, double time,
+                          const ProjectionSettings &projection) {
+    const double reach = projectionReach(low, high, time);
+    // Told to six digits, rounded down so that the figure itself works.
+    const double unit = std::pow(10.0, std::floor(std::log10(std::max(reach, 1e-300))) - 5);
+    const double shown = std::floor(reach / unit) * unit;
+    const auto why = [&] {
+        char text[300];
+        std::snprintf(text, sizeof text,
+                      "the largest that works here is %.6g (%g times the %.6g diagonal of the "
+                      "meshes' bounds: further out, the single precision a ray is held in "
+                      "cannot place its start)",
+                      shown, kReachPerSize, meshesDiagonal(low, high, time));
+        return std::string(text);
+    };
+    if (projection.cage.empty()) {
+        if (projection.distance && *projection.distance > reach) {
+            char text[100];
+            std::snprintf(text, sizeof text, "the projection distance %.6g is too far out: ",
+                          *projection.distance);
+            throw std::runtime_error(text + why());
+        }
+        return;
+    }
+    Vec3 lo, hi;
+    if (!meshesBox(low, high, time, lo, hi))
+        return;
+    const Mat3 worldFromObject = low.motion.objectToWorld();
+    const Vec3 at = low.motion.positionAt(time);
+    for (size_t i = 0; i < projection.cage.size(); ++i) {
+        const Vec3 w = mul(worldFromObject, widen(projection.cage[i]));
+        // How far the point lies outside the box.
+        double squared = 0.0;
+        for (size_t k = 0; k < 3; ++k) {
+            const double c = w[k] + at[k];
+            const double out = c < lo[k] ? lo[k] - c : c > hi[k] ? c - hi[k] : 0.0;
+            squared += out * out;
+        }
+        const double away = std::sqrt(squared);
+        if (!(away <= reach)) {
+            char text[120];
+            std::snprintf(text, sizeof text, "the cage's point %zu lies %.6g out from the meshes: ",
+                          i + 1, away);
+            throw std::runtime_error(text + why());
+        }
+    }
+}
+
+bool largerDistanceMayHelp(double distance, const Object &low, const Object &high, double time) {
+    return distance < meshesDiagonal(low, high, time);
 }
 
 RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
@@ -127,6 +198,7 @@ RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
         if (!(distance > 0.0) || !std::isfinite(distance))
             throw std::runtime_error("the projection distance must be positive and finite");
     }
+    checkProjectionReach(low, high, scene.time, projection);
 
     // The rays meet the high mesh alone, whatever else the scene holds.
     RayScene target(scene, &high);

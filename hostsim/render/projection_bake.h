@@ -55,12 +55,35 @@ constexpr double kDefaultDistanceShare = 0.02;
 // the world (rest pose, placed at `time`).
 double defaultProjectionDistance(const Object &low, const Object &high, double time);
 
+// The diagonal of that box (0 without points).
+double meshesDiagonal(const Object &low, const Object &high, double time);
+
+// How far out a ray may start: Embree holds a ray in single precision, so
+// a start at R from the meshes is placed only to within about R / 2^23. At
+// kReachPerSize times the meshes' diagonal that is 1/32768 of it, and the
+// normals baked differ from those of a near start by under a tenth of a
+// degree; further out the hits drift (0.6 degrees at 4096 times), then
+// miss (every ray at 2^31 times), and past 1.8e18 Embree refuses the ray.
+constexpr double kReachPerSize = 256.0;
+double projectionReach(const Object &low, const Object &high, double time);
+
+// Throws std::runtime_error when the distance, or a cage point (the world
+// position of the low object's points), is further out than
+// projectionReach allows, saying the largest that works.
+void checkProjectionReach(const Object &low, const Object &high, double time,
+                          const ProjectionSettings &projection);
+
+// Whether a larger distance could reach more: only while it is shorter than
+// the meshes' own size (a ray from further out already starts beyond them).
+bool largerDistanceMayHelp(double distance, const Object &low, const Object &high, double time);
+
 // Bakes `high`'s normals into `low`'s UV layout as bakeObject bakes `low`
 // (same settings, padding and shaders), both meshes in the pose the scene
 // holds (the bake command clears deformed poses first). Throws
-// std::runtime_error for a distance that is not positive and finite, a cage
-// whose point count is not the low mesh's, or a high object without
-// polygons, besides what bakeObject throws.
+// std::runtime_error for a distance that is not positive and finite, a
+// distance or cage beyond checkProjectionReach, a cage whose point count is
+// not the low mesh's, or a high object without polygons, besides what
+// bakeObject throws.
 RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
                           const ProjectionSettings &projection, const RenderSettings &settings,
                           ProjectionReport *report = nullptr, InputRange *range = nullptr);

@@ -6,15 +6,17 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "hostsim/base/interruption.h"
 #include "hostsim/base/parallel.h"
 #include "hostsim/base/progress.h"
 #include "hostsim/render/blank_image.h"
 #include "hostsim/render/camera.h"
-#include "hostsim/render/edge_padding.h"
+#include "hostsim/render/bake_padding.h"
 #include "hostsim/render/lighting.h"
 #include "hostsim/render/pixel_samples.h"
 #include "hostsim/render/ray_scene.h"
 #include "hostsim/render/render_state.h"
+#include "hostsim/render/rest_tangent_frames.h"
 #include "hostsim/render/sample_average.h"
 #include "hostsim/render/sample_point.h"
 #include "hostsim/render/texel_samples.h"
@@ -199,6 +201,7 @@ FrameRender::FrameRender(Scene &scene, const RenderSettings &settings)
     : scene_(scene), settings_(settings) {
     if (settings.width <= 0 || settings.height <= 0)
         throw std::runtime_error("the image size must be positive");
+    prepareTangentLayers(scene);
     session_ = std::make_unique<RenderSession>(scene, settings_);
 }
 
@@ -254,6 +257,7 @@ RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
     // One chunk is one tile.
     parallelChunks(static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY), 1, settings.threads,
                    [&](size_t begin, size_t end) {
+                       stopIfInterrupted(); // the loop is cancelled; the render unwinds
                        const CurrentRender current(&state);
                        for (size_t tile = begin; tile != end; ++tile) {
                            const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX));
@@ -323,6 +327,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
     }
 
     RenderState state{&rays, scene.time};
+    prepareTangentLayers(scene);
     RenderSession session(scene, settings);
     session.newTime();
     RenderImage image = blankImage(size, size, settings.threads);
@@ -333,6 +338,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
         finder = std::make_unique<TexelSampleFinder>(texels);
     ProgressBar bar("bake", static_cast<long>(texels.size()), settings.progress);
     parallelChunks(texels.size(), 256, settings.threads, [&](size_t begin, size_t end) {
+        stopIfInterrupted();
         const CurrentRender current(&state);
         // One request per chunk, so that its weight list is allocated once
         // and not once per texel on every thread at the same time.
@@ -387,7 +393,14 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
         }
         bar.advance(static_cast<long>(end - begin));
     });
-    padIslands(image, settings.padding, settings.threads);
+    if (settings.encode)
+        parallelChunks(texels.size(), 4096, settings.threads, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i != end; ++i) {
+                const UVTexel t = texels.texel(i);
+                settings.encode(t, image.at(t.x, t.y));
+            }
+        });
+    padBake(image, mesh, settings.padding, settings.paddingMode, settings.threads);
     if (range)
         *range = tracker.result();
     return image;

@@ -43,6 +43,23 @@ struct GradientInput {
     void *userData = nullptr;
 };
 
+// What a bake's padding shows beyond an island's edge: the edge's own
+// texels grown outwards, or across a seam what the surface has on the
+// other side of it (and the edge grown at an open border).
+enum class PaddingMode { Edge, Adjacent };
+
+// Padding rings around a bake's islands by default; kPaddingAll: those
+// rings, and then every texel of the map from the nearest padded one.
+constexpr int kPaddingRings = 4;
+constexpr int kPaddingAll = -1;
+
+struct UVTexel;
+
+// Turns a bake's finished texel colour (RGBA) into the colour the map
+// stores, in place, before the padding: a tangent-space bake re-encodes the
+// object-space normal. Called from several threads at once, once per texel.
+using TexelEncode = std::function<void(const UVTexel &texel, float *rgba)>;
+
 struct RenderSettings {
     int width = 640, height = 480;
     Pass pass = Pass::Color;
@@ -50,11 +67,13 @@ struct RenderSettings {
     ShaderCalls shaders;
     int threads = 0;       // 0: all cores
     bool progress = false; // draw a progress bar on standard error
-    int padding = 4;       // texels of edge padding around a bake's UV islands
+    int padding = kPaddingRings; // texels of padding around a bake's UV islands, or kPaddingAll
+    PaddingMode paddingMode = PaddingMode::Edge;
     // Samples per pixel of a render, or per texel of a bake (1..kMaxSamples
     // of hostsim/render/pixel_samples.h), averaged by a box filter
     // (hostsim/render/sample_average.h). One shades the centre alone.
     int samples = 1;
+    TexelEncode encode;    // a bake's texels as the map stores them; none: as shaded
 };
 
 // What the input pass saw, for the note on standard error.
@@ -92,8 +111,6 @@ private:
 RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings &settings,
                        InputRange *range = nullptr);
 
-struct UVTexel;
-
 // The largest width and height of a baked map.
 constexpr int kMaxBakeSize = 16384;
 
@@ -106,7 +123,7 @@ using BakeSpotHook = std::function<void(const UVTexel &texel, LWShaderAccess &ac
 
 // Shades every texel of the object's UV layout as a spot on its polygon (in
 // the pose the scene holds), a size x size map with `settings.padding`
-// texels of padding. With more than one sample a texel is the mean of
+// texels of padding (hostsim/render/bake_padding.h). With more than one sample a texel is the mean of
 // spots spread over its area (hostsim/render/pixel_samples.h), each on the
 // polygon under it (hostsim/render/texel_samples.h). Throws std::runtime_error when the object has
 // no UVs.

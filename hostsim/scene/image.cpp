@@ -5,7 +5,6 @@
 #include <limits>
 #include <type_traits>
 
-
 namespace hostsim {
 
 namespace {
@@ -78,6 +77,38 @@ int wrapIndex(long long i, int n, ImageWrap wrap) {
     }
 }
 
+// The texel below and left of a lookup and the lookup's place between it
+// and the next ones.
+struct Corners {
+    long long ix, iy;
+    double tx, ty;
+};
+
+// The four texels' weighted sum, each weight times the texel in double and
+// added in float, corner by corner in rows.
+template <typename T>
+std::array<float, 4> bilinear(const Image &image, const std::vector<T> &samples, const Corners &at,
+                              ImageWrap wrapU, ImageWrap wrapV) {
+    const size_t n = static_cast<size_t>(image.channels);
+    std::array<float, 4> out{0, 0, 0, 0};
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+            const double w = (dx ? at.tx : 1.0 - at.tx) * (dy ? at.ty : 1.0 - at.ty);
+            if (w == 0.0)
+                continue;
+            const int x = wrapIndex(at.ix + dx, image.width, wrapU);
+            const int y = wrapIndex(at.iy + dy, image.height, wrapV);
+            if (x < 0 || y < 0)
+                continue;
+            const size_t first =
+                (static_cast<size_t>(y) * static_cast<size_t>(image.width) + x) * n;
+            const auto p = lookUp(samples, first, image.rgbaChannel);
+            for (int c = 0; c < 4; ++c)
+                out[c] += static_cast<float>(w * p[c]);
+        }
+    return out;
+}
+
 } // namespace
 
 std::array<float, 4> Image::sample(double u, double v, ImageWrap wrapU, ImageWrap wrapV) const {
@@ -93,23 +124,23 @@ std::array<float, 4> Image::sample(double u, double v, ImageWrap wrapU, ImageWra
     const double fx = u * width - 0.5;
     const double fy = (1.0 - v) * height - 0.5;
     const double x0 = std::floor(fx), y0 = std::floor(fy);
-    const double tx = fx - x0, ty = fy - y0;
-    const long long ix = static_cast<long long>(x0), iy = static_cast<long long>(y0);
-    std::array<float, 4> out{0, 0, 0, 0};
-    for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) {
-            const double w = (dx ? tx : 1.0 - tx) * (dy ? ty : 1.0 - ty);
-            if (w == 0.0)
-                continue;
-            const int x = wrapIndex(ix + dx, width, wrapU);
-            const int y = wrapIndex(iy + dy, height, wrapV);
-            if (x < 0 || y < 0)
-                continue;
-            const auto p = pixel(x, y);
-            for (int c = 0; c < 4; ++c)
-                out[c] += static_cast<float>(w * p[c]);
-        }
-    return out;
+    const Corners at{static_cast<long long>(x0), static_cast<long long>(y0), fx - x0, fy - y0};
+    // The storage is found once for the four texels, as pixel() finds it
+    // for one: the same texels, weights and sums.
+    if (channels <= 0)
+        return {0, 0, 0, 0};
+    for (int c : rgbaChannel)
+        if (c >= channels)
+            return {0, 0, 0, 0};
+    const size_t count =
+        static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels);
+    if (pixels8.size() >= count)
+        return bilinear(*this, pixels8, at, wrapU, wrapV);
+    if (pixels16.size() >= count)
+        return bilinear(*this, pixels16, at, wrapU, wrapV);
+    if (pixels.size() >= count)
+        return bilinear(*this, pixels, at, wrapU, wrapV);
+    return {0, 0, 0, 0};
 }
 
 std::string imageFilePath(const std::string &filename, const std::string &folder) {

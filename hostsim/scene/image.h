@@ -9,12 +9,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "hostsim/scene/param_record.h"
 
 namespace hostsim {
+
+struct MipChain;
 
 // How a lookup outside [0, 1) is brought back onto the image.
 enum class ImageWrap { Reset = 0, Repeat = 1, Mirror = 2, Edge = 3 };
@@ -34,6 +37,9 @@ struct Image : ParamRecord {
     std::vector<std::uint16_t> pixels16;
     // The channel that gives red, green, blue and alpha; -1: alpha is 1.
     std::array<int, 4> rgbaChannel{0, 1, 2, 3};
+    // The image's mip levels (hostsim/scene/mip_chain.h), made when it is
+    // loaded for filtered lookups; none: every lookup reads the image itself.
+    std::shared_ptr<const MipChain> mipChain;
 
     // The bytes the samples take.
     std::uint64_t sampleBytes() const;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "hostsim/scene/mip_chain.h"
+
 namespace hostsim {
 
 namespace {
@@ -422,6 +424,8 @@ void ParamWorld::copyLayer(TextureLayer &to, const TextureLayer &from) {
     to.wrapW = from.wrapW;
     to.wrapH = from.wrapH;
     to.uvMap = from.uvMap;
+    to.tangentSpace = from.tangentSpace;
+    to.green = from.green;
     to.input = from.input;
     to.keys = from.keys;
     to.item = from.item;
@@ -530,7 +534,7 @@ Image *ParamWorld::imageByFilename(const std::string &filename) const {
 }
 
 Image *ParamWorld::addReadImage(Image &read, const std::string &filename) {
-    imageBytes_ += read.sampleBytes();
+    imageBytes_ += read.sampleBytes() + (read.mipChain ? mipChainBytes(read) : 0);
     Image *img = addImage(read.name, filename);
     img->width = read.width;
     img->height = read.height;
@@ -540,6 +544,7 @@ Image *ParamWorld::addReadImage(Image &read, const std::string &filename) {
     img->pixels = std::move(read.pixels);
     img->pixels8 = std::move(read.pixels8);
     img->pixels16 = std::move(read.pixels16);
+    img->mipChain = std::move(read.mipChain);
     return img;
 }
 

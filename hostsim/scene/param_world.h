@@ -26,6 +26,7 @@
 #include "hostsim/scene/envelope.h"
 #include "hostsim/scene/image.h"
 #include "hostsim/scene/texture.h"
+#include "hostsim/scene/texture_filter.h"
 #include "hostsim/scene/vparam.h"
 
 namespace hostsim {
@@ -100,6 +101,10 @@ public:
     void setImageBudget(std::uint64_t bytes) { imageBudget_ = bytes; }
     std::uint64_t imageBudget() const { return imageBudget_; }
     std::uint64_t imageBytes() const { return imageBytes_; }
+    // How textures read images. Set before images are loaded: a filter other
+    // than bilinear makes each loaded image's mip levels, within the budget.
+    void setTextureFilter(TextureFilter filter) { textureFilter_ = filter; }
+    TextureFilter textureFilter() const { return textureFilter_; }
     // Where the scene file being loaded lives: saved image records with a
     // relative file name are read from there.
     void setSceneFolder(const std::string &folder) { sceneFolder_ = folder; }
@@ -135,6 +140,7 @@ private:
     std::vector<Image *> images_;
     std::uint64_t imageBudget_ = kDefaultImageBudget;
     std::uint64_t imageBytes_ = 0;
+    TextureFilter textureFilter_ = kDefaultTextureFilter;
     std::string sceneFolder_;
     std::vector<Texture *> textures_;
     std::mutex listMutex_;

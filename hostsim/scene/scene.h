@@ -117,6 +117,7 @@ struct Bone : Item {
 };
 
 struct FrozenMesh; // the rendered layer as a render sees it (hostsim/services/frozen_mesh.h)
+struct TangentFrames; // per-corner tangent frames (hostsim/scene/tangent_space.h)
 
 struct Object : Item {
     Object() : Item(LWI_OBJECT) {}
@@ -129,6 +130,9 @@ struct Object : Item {
     NormalRule normals;   // how the host makes the mesh's vertex normals
     // Made by the host when a render starts or changes time; null otherwise.
     std::shared_ptr<const FrozenMesh> frozenMesh;
+    // The rest pose's tangent frames, for image layers that read a
+    // tangent-space map; made by a render when it starts, null otherwise.
+    std::shared_ptr<const TangentFrames> restTangentFrames;
 };
 
 struct Light : Item {
@@ -185,6 +189,9 @@ struct Scene {
     double time = 0.0;
     int frame = 0;
     double framesPerSecond = 30.0;
+    // Set when an image layer reads a tangent-space map: renders then give
+    // the objects their rest tangent frames.
+    bool tangentSpaceLayers = false;
 
     Object &addObject(const std::string &name);
     Light &addLight(const std::string &name, int lightType);

@@ -5,6 +5,9 @@
 
 #include "hostsim/scene/envelope.h"
 #include "hostsim/scene/image.h"
+#include "hostsim/scene/param_world.h"
+#include "hostsim/scene/tangent_layer.h"
+#include "hostsim/scene/texture_filter.h"
 
 namespace hostsim {
 
@@ -79,9 +82,10 @@ bool planarUV(const TextureLayer &layer, const LWMicropol &mp, double &u, double
 }
 
 // UV of the spot: the polygon's per-vertex UVs, or else a TXUV vertex map
-// (the named one, or the first), blended by the spot's vertex weights.
+// (the named one, or the first), blended by the spot's vertex weights. With
+// `spotObject`, also the object whose polygon the spot is on.
 bool meshUV(const TextureLayer &layer, const LWMicropol &mp, const Scene *scene, double &u,
-            double &v) {
+            double &v, const Object **spotObject = nullptr) {
     if (!scene || !mp.objID || !mp.polygon)
         return false;
     auto *object = dynamic_cast<const Object *>(const_cast<Scene *>(scene)->findItem(mp.objID));
@@ -129,7 +133,35 @@ bool meshUV(const TextureLayer &layer, const LWMicropol &mp, const Scene *scene,
         return false;
     u = su / sw;
     v = sv / sw;
+    if (spotObject)
+        *spotObject = object;
     return true;
+}
+
+// The layer's (u, v) at a spot, for the footprint of a filtered lookup.
+struct LayerAt {
+    const TextureLayer &layer;
+    const Scene *scene;
+};
+
+bool layerUV(const void *context, const LWMicropol &mp, double &u, double &v) {
+    const auto &at = *static_cast<const LayerAt *>(context);
+    return at.layer.projection == kProjectionUV ? meshUV(at.layer, mp, at.scene, u, v)
+                                                : planarUV(at.layer, mp, u, v);
+}
+
+// The layer's image at (u, v) of the spot, read with the scene's filter over
+// the spot's footprint (bilinearly without a scene or a footprint).
+std::array<float, 4> imageColor(const TextureLayer &layer, const LWMicropol &mp,
+                                const Scene *scene, double u, double v) {
+    const ImageWrap wrapU = wrapOf(layer.wrapW), wrapV = wrapOf(layer.wrapH);
+    const TextureFilter filter =
+        scene && scene->params ? scene->params->textureFilter() : TextureFilter::Bilinear;
+    UVFootprint footprint;
+    const LayerAt at{layer, scene};
+    if (filter == TextureFilter::Bilinear || !spotFootprint(mp, layerUV, &at, footprint))
+        return layer.image->sample(u, v, wrapU, wrapV);
+    return filteredSample(*layer.image, u, v, footprint, wrapU, wrapV, filter);
 }
 
 // The value that drives a gradient layer, with its default range. False
@@ -171,14 +203,16 @@ bool layerColor(const TextureLayer &layer, const LWMicropol &mp, const double be
         if (!layer.image)
             return false;
         double u = 0.0, v = 0.0;
-        const bool ok = layer.projection == kProjectionUV ? meshUV(layer, mp, scene, u, v)
+        const Object *object = nullptr;
+        const bool ok = layer.projection == kProjectionUV ? meshUV(layer, mp, scene, u, v, &object)
                                                           : planarUV(layer, mp, u, v);
         if (!ok)
             return false;
-        const auto px = layer.image->sample(u, v, wrapOf(layer.wrapW), wrapOf(layer.wrapH));
+        const auto px = imageColor(layer, mp, scene, u, v);
         colour[0] = px[0], colour[1] = px[1], colour[2] = px[2];
         alpha = px[3];
-        return true;
+        return !layer.tangentSpace ||
+               (object && objectSpaceColour(mp, *object, layer.green, colour));
     }
     case TLT_GRAD: {
         double value = 0.0, start = 0.0, end = 1.0;

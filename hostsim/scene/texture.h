@@ -20,6 +20,9 @@
 //                 TXTAG_PROJ - int (0 planar, 5 UV); TXTAG_AXIS - int (0 x, 1 y, 2 z);
 //                 TXTAG_WWRP, TXTAG_HWRP - int (0 reset, 1 repeat, 2 mirror, 3 edge);
 //                 TXTAG_VMAP - const char *, the UV map's name ("" for the first)
+//   A UV image layer may hold a tangent-space map (set by the scene, no tag):
+//   it then gives the normal it holds in object space, through the rest
+//   pose's tangent frame at the spot (hostsim/scene/tangent_layer.h).
 //   constant layers: TXTAG_COLOR - double[3]
 //   gradient layers: TXTAG_INPUT - int (host inputs first, then the context's)
 #ifndef HOSTSIM_SCENE_TEXTURE_H
@@ -33,6 +36,7 @@
 #include "host/services.h"
 #include "hostsim/scene/param_record.h"
 #include "hostsim/scene/scene.h"
+#include "hostsim/scene/tangent_space.h"
 
 namespace hostsim {
 
@@ -90,6 +94,10 @@ struct TextureLayer : ParamRecord {
     int wrapW = 1;
     int wrapH = 1;
     std::string uvMap;
+    // An image of normals in the tangent space of the mesh's UV layout, with
+    // its green axis: the layer gives them turned into object space.
+    bool tangentSpace = false;
+    GreenAxis green = GreenAxis::Up;
     int input = 0;
     std::vector<GradientKey> keys; // sorted by value; none: black to white over the input's range
     LWItemID item = nullptr;       // the user's pick for an input that takes an item

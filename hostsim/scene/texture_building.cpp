@@ -67,6 +67,10 @@ TextureLayer *addImageLayer(Scene &scene, Texture &texture, Image *image,
     l->size = o.size;
     l->wrapW = o.wrapW;
     l->wrapH = o.wrapH;
+    l->tangentSpace = o.tangentSpace;
+    l->green = o.green;
+    if (o.tangentSpace)
+        scene.tangentSpaceLayers = true; // renders then make the tangent frames
     l->opacity = o.opacity;
     l->blend = o.blend;
     return l;

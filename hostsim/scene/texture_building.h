@@ -61,6 +61,8 @@ struct ImageLayerOptions {
     Vec3 position{0, 0, 0};
     Vec3 size{1, 1, 1};
     int wrapW = 1, wrapH = 1; // 0 reset, 1 repeat, 2 mirror, 3 edge
+    bool tangentSpace = false; // UV projection: the image holds tangent-space normals
+    GreenAxis green = GreenAxis::Up;
     double opacity = 1.0;
     int blend = kBlendNormal;
 };

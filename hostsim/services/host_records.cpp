@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/io/block_io.h"
 #include "hostsim/io/image_file.h"
 #include "hostsim/scene/param_world.h"
 #include "hostsim/services/current_scene.h"
@@ -19,6 +20,10 @@ const LWBlockIdent kEnvelopeBlock[] = {{LWID_('H', 'E', 'N', 'V'), "HostEnvelope
 const LWBlockIdent kTextureBlock[] = {{LWID_('H', 'T', 'E', 'X'), "HostTexture"}, {0, nullptr}};
 const LWBlockIdent kLayerBlock[] = {{LWID_('H', 'T', 'L', 'Y'), "HostTextureLayer"}, {0, nullptr}};
 const LWBlockIdent kImageBlock[] = {{LWID_('H', 'I', 'M', 'G'), "HostImage"}, {0, nullptr}};
+// Inside a layer's block, last, only for a layer that reads a tangent-space
+// map: older readers pass over it.
+const LWBlockIdent kLayerSpaceBlock[] = {{LWID_('H', 'T', 'S', 'P'), "HostLayerTangentSpace"},
+                                         {0, nullptr}};
 
 constexpr int kRecordVersion = 1;
 constexpr int kMaxString = 512;
@@ -67,21 +72,21 @@ public:
     void fail() { ok_ = false; }
     int i4() {
         int v = 0;
-        if (!ok_ || !l_.readI4 || l_.readI4(l_.readData, &v, 1) != 1)
-            ok_ = false;
+        if (ok_ && (!l_.readI4 || l_.readI4(l_.readData, &v, 1) != 1))
+            malformed();
         return ok_ ? v : 0;
     }
     // An integer that must lie in [lo, hi].
     int i4In(int lo, int hi) {
         const int v = i4();
-        if (v < lo || v > hi)
-            ok_ = false;
+        if (ok_ && (v < lo || v > hi))
+            malformed();
         return ok_ ? v : lo;
     }
     std::string str() {
         char buf[kMaxString + 1] = {0};
-        if (!ok_ || !l_.readStr || l_.readStr(l_.readData, buf, kMaxString) < 0)
-            ok_ = false;
+        if (ok_ && (!l_.readStr || l_.readStr(l_.readData, buf, kMaxString) < 0))
+            malformed();
         buf[kMaxString] = '\0';
         return ok_ ? std::string(buf) : std::string();
     }
@@ -92,7 +97,7 @@ public:
         char *end = nullptr;
         const double v = std::strtod(s.c_str(), &end);
         if (s.empty() || !end || *end != '\0' || !std::isfinite(v)) {
-            ok_ = false;
+            malformed();
             return 0.0;
         }
         return v;
@@ -105,6 +110,14 @@ public:
     }
 
 private:
+    // The record is dropped whole from here: the block reader, when it is
+    // the host's own, is told, so that the user hears of it.
+    void malformed() {
+        ok_ = false;
+        if (BlockReader *reader = BlockReader::of(l_))
+            reader->noteMalformedValue();
+    }
+
     const LWLoadState &l_;
     bool ok_ = true;
 };
@@ -116,6 +129,8 @@ struct LayerData {
     double opacity = 1.0;
     Vec3 color{}, position{}, size{}, rotation{}, falloff{};
     std::string uvMap, itemName;
+    bool tangentSpace = false;
+    int greenDown = 0;
     std::vector<GradientKey> keys;
     std::vector<std::string> envelopedChannels;
 };
@@ -179,6 +194,11 @@ void writeLayer(Writer &w, const TextureLayer &l) {
     w.i4(static_cast<int>(enveloped.size()));
     for (const std::string &n : enveloped)
         w.str(n);
+    if (l.tangentSpace) {
+        w.begin(kLayerSpaceBlock);
+        w.i4(l.green == GreenAxis::Down ? 1 : 0);
+        w.end();
+    }
     w.end();
 }
 
@@ -213,6 +233,12 @@ bool readLayer(Reader &r, LayerData &d) {
     const int channels = r.i4In(0, kMaxRecordChannels);
     for (int i = 0; i < channels && r.ok(); ++i)
         d.envelopedChannels.push_back(r.str());
+    if (r.ok()) {
+        d.tangentSpace = r.find(kLayerSpaceBlock);
+        if (d.tangentSpace)
+            d.greenDown = r.i4In(0, 1);
+        r.end();
+    }
     const bool ok = r.ok();
     r.end();
     return ok;
@@ -256,6 +282,10 @@ void applyTexture(ParamWorld &world, Texture &texture, const TextureData &d) {
         l->rotation = s.rotation;
         l->falloff = s.falloff;
         l->uvMap = s.uvMap;
+        l->tangentSpace = s.tangentSpace;
+        l->green = s.greenDown ? GreenAxis::Down : GreenAxis::Up;
+        if (Scene *scene = currentScene(); scene && s.tangentSpace)
+            scene->tangentSpaceLayers = true;
         l->item = itemByName(s.itemName);
         l->keys = s.keys;
         // Empty envelopes on the channels that had one: the plug-in's own

@@ -74,7 +74,9 @@ TEST(CliBake, SphereMapHoldsObjectSpaceNormals) {
     }
 }
 
-TEST(CliBake, PaddingGrowsIslandsAndLeavesTheRestEmpty) {
+// Three rings of padding leave the rest empty; `all` (the default) leaves
+// no texel without a value, every one beyond the rings the island's.
+TEST(CliBake, PaddingGrowsIslandsAndAllFillsTheRest) {
     TempDir dir;
     // One quad over the left half of the UV square.
     hostsim::Mesh quad;
@@ -90,19 +92,29 @@ TEST(CliBake, PaddingGrowsIslandsAndLeavesTheRestEmpty) {
   "surfaces": [ { "name": "Default", "object": "Quad",
                   "shaders": [ { "server": "Ondle_NormalMap", "mode": "Create normal map" } ] } ]
 })");
-    const CommandResult r = runRender({"-q", "bake", dir / "bake.json", "--object", "Quad",
-                                       "--size", "32", "--padding", "3", "-o", dir / "map.png"},
-                                      dir);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const Picture map = readPicture(dir / "map.png");
-    ASSERT_EQ(map.width, 32);
-    for (int x = 0; x < 32; ++x) {
-        SCOPED_TRACE(x);
-        const float *texel = map.at(x, 10);
-        // Columns 0..15 are the quad, 16..18 its padding, the rest empty.
-        EXPECT_EQ(texel[3], x < 19 ? 1.0f : 0.0f);
-        if (x < 19) { // the quad faces +z: (0, 0, 1) encodes as (0.5, 0.5, 1)
-            EXPECT_LT(angleBetween(decodeColour(texel), {0, 0, 1}), 1.0);
-        }
+    const struct {
+        std::vector<std::string> padding;
+        int filled; // columns with a value
+    } cases[] = {{{"--padding", "3"}, 19}, {{"--padding", "all"}, 32}, {{}, 32}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.padding.empty() ? "default" : c.padding[1]);
+        std::vector<std::string> args = {"-q",       "bake", dir / "bake.json",
+                                         "--object", "Quad", "--size",
+                                         "32",       "-o",   dir / "map.png"};
+        args.insert(args.end(), c.padding.begin(), c.padding.end());
+        const CommandResult r = runRender(args, dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const Picture map = readPicture(dir / "map.png");
+        ASSERT_EQ(map.width, 32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+                const float *texel = map.at(x, y);
+                // Columns 0..15 are the quad, 16..18 its padding.
+                ASSERT_EQ(texel[3], x < c.filled ? 1.0f : 0.0f);
+                if (x < c.filled) { // the quad faces +z: (0, 0, 1) encodes as (0.5, 0.5, 1)
+                    ASSERT_LT(angleBetween(decodeColour(texel), {0, 0, 1}), 1.0);
+                }
+            }
     }
 }

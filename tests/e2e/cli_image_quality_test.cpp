@@ -1,8 +1,9 @@
 // Image quality through the command line: antialiased renders (their
 // default, --samples 1 as before, the scene's own count), supersampled
 // bakes whose normals stay unit and whose misses are counted per texel, and
-// PNG colour: the lit colour pass through the sRGB curve and tagged so,
-// every map and data pass linear and tagged as data.
+// colour: the lit colour pass through the sRGB curve and tagged so in PNG,
+// multiplied by its alpha in OpenEXR, every map and data pass linear and
+// tagged as data.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,6 +39,22 @@ std::map<std::string, std::vector<unsigned char>> colourChunks(const std::string
         at += 12 + length;
     }
     return chunks;
+}
+
+// A PNG's samples as the file stores them, alpha not multiplied in.
+Picture readStraight(const std::string &path) {
+    Picture p;
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto in = OIIO::ImageInput::open(path, &config);
+    if (!in)
+        return p;
+    p.width = in->spec().width;
+    p.height = in->spec().height;
+    p.channels = in->spec().nchannels;
+    p.pixels.resize(static_cast<size_t>(p.width) * p.height * p.channels);
+    in->read_image(0, 0, 0, p.channels, OIIO::TypeDesc::FLOAT, p.pixels.data());
+    return p;
 }
 
 double srgb(double linear) {
@@ -139,6 +156,27 @@ TEST(CliImageQuality, ColourIsWrittenThroughTheSrgbCurveAndDataAsItIs) {
         mid += !alpha && v > 0.2 && v < 0.6;
     }
     EXPECT_GT(mid, 100) << "mid-tones, where the curve lifts most";
+
+    // At antialiased edges an OpenEXR of colour holds it multiplied by the
+    // alpha, as OpenEXR keeps colour; PNG keeps it straight.
+    run({"-q", "render", scene, "--samples", "16", "-o", dir / "edges.exr"});
+    run({"-q", "--colour", "linear", "render", scene, "--samples", "16", "-o", dir / "edges.png",
+         "--depth", "16"});
+    const Picture premultiplied = readPicture(dir / "edges.exr");
+    const Picture straight = readStraight(dir / "edges.png");
+    int edges = 0;
+    for (size_t i = 0; i < premultiplied.pixels.size(); i += 4) {
+        const float alpha = premultiplied.pixels[i + 3];
+        ASSERT_NEAR(straight.pixels[i + 3], alpha, 1.0 / 65535);
+        if (!(alpha > 0.0f && alpha < 1.0f))
+            continue;
+        ++edges;
+        for (size_t c = 0; c < 3; ++c)
+            ASSERT_NEAR(premultiplied.pixels[i + c], std::min(1.0f, straight.pixels[i + c]) * alpha,
+                        2.0 / 65535)
+                << i;
+    }
+    EXPECT_GT(edges, 20);
 
     // Maps and data passes: tagged linear (a gamma of 1), never sRGB, their
     // samples the float files' own.

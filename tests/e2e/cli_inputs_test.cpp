@@ -195,15 +195,34 @@ TEST(CliInputs, ImagesStayWithinTheirMemoryBudget) {
          1,
          "claims.png: it claims 8192 x 8192 pixels, more than its 65 bytes can hold"},
     });
-    // Within the budget (the samples' 27 KiB and what reading them takes for
-    // a moment, libpng's and zlib's buffers) the same scene renders.
+    // Within the budget the same scene renders. A 512 x 512 map: 768 KiB of
+    // samples, some 48 KiB of libpng's and zlib's buffers while it is read,
+    // and 256 KiB more for the mip levels that filtered lookups read, which
+    // bilinear lookups do without.
     TempDir dir;
     writeText(dir / "quad.obj", kQuadObj);
-    writeRgb(dir / "map.png", 96, 96);
-    writeText(dir / "scene.json", sceneWithImage("map.png"));
-    const CommandResult r = runRender(
-        {"-q", "--max-memory", "96K", "render", dir / "scene.json", "-o", dir / "out.png"}, dir);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    writeRgb(dir / "big.png", 512, 512);
+    writeText(dir / "scene.json", sceneWithImage("big.png"));
+    const struct {
+        std::vector<std::string> options;
+        int exitCode;
+    } budgets[] = {
+        {{"--max-memory", "1100K"}, 0},
+        {{"--max-memory", "900K"}, 1},
+        {{"--max-memory", "900K", "--texture-filter", "bilinear"}, 0},
+    };
+    for (const auto &b : budgets) {
+        std::vector<std::string> args = {"-q"};
+        args.insert(args.end(), b.options.begin(), b.options.end());
+        for (const std::string &a :
+             {std::string("render"), dir / "scene.json", std::string("-o"), dir / "out.png"})
+            args.push_back(a);
+        const CommandResult r = runRender(args, dir);
+        EXPECT_EQ(r.exitCode, b.exitCode) << b.options[1] << " " << r.err;
+        if (b.exitCode) {
+            EXPECT_NE(r.err.find("with its mip levels"), std::string::npos) << r.err;
+        }
+    }
 }
 
 // The address-space limit that stands in for a smaller machine cannot be

@@ -41,11 +41,12 @@ TEST(CliTruncatedImage, ATruncatedPngIsABadImageAndNothingMore) {
   "objects": [ { "name": "Quad", "mesh": "quad.obj" } ]
 })");
     // The leak's stack reaches OpenImageIO's frame, which the leak
-    // sanitizer's suppression names, only with the slow unwinder: for this
-    // test's command alone (each test runs in a process of its own).
-    const char *asan = std::getenv("ASAN_OPTIONS");
-    const std::string options = std::string(asan ? asan : "") + ":fast_unwind_on_malloc=0";
-    setenv("ASAN_OPTIONS", options.c_str(), 1);
+    // sanitizer's suppression names, only with the slow unwinder: the asan
+    // build of ondle-render carries both, so the command runs here as a
+    // person would run it, without the suite's options (each test runs in
+    // a process of its own).
+    unsetenv("LSAN_OPTIONS");
+    setenv("ASAN_OPTIONS", "detect_leaks=1", 1);
     const CommandResult r =
         runRender({"-q", "render", dir / "scene.json", "-o", dir / "out.png"}, dir);
     EXPECT_EQ(r.exitCode, 1) << r.err;

@@ -191,21 +191,27 @@ TEST(SceneSave, DamagedSavedDataGivesOneWarningOrFailsUnderStrict) {
     struct Case {
         const char *what;
         std::string from, to; // the damage: the first `from` becomes `to`
-        const char *problem;
+        const char *problem;  // what the data holds, before its first byte
         std::string at; // the first byte named: where this first occurs in the damaged data
+        bool skipped;   // a skip told exactly, or a place from which data may be lost
     };
     const std::vector<Case> cases = {
         {"the instance's version word", "256\n{ PluginDataLib", "257\n{ PluginDataLib",
-         "data that was left unread", "{ PluginDataLib"},
+         "data after its end, bytes ", "{ PluginDataLib", true},
         {"the parameter's version word", "{ Vparam\n      256", "{ Vparam\n      257",
-         "data that was left unread", "{ HostVParam"},
-        {"a block's token", "{ Vparam", "{ Vparaz", "data that was left unread", "{ Vparaz"},
-        {"an entry's name", "\"normal_map\"", "\"normal_mao\"", "data that was left unread",
-         "{ Vparam"},
+         "data that its block \"Vparam\" holds beyond what was read, bytes ", "{ HostVParam",
+         true},
+        {"a block's token", "{ Vparam", "{ Vparaz",
+         "a block \"Vparaz\" that it does not read, bytes ", "{ Vparaz", true},
+        {"an entry's name", "\"normal_map\"", "\"normal_mao\"",
+         "data that its block \"PluginDataParam\" holds beyond what was read, bytes ", "{ Vparam",
+         true},
         {"a number of the host's record", "{ HostTexture\n          1",
-         "{ HostTexture\n          1x", "a malformed block", "1x"},
-        {"the end cut off", data.substr(data.find("{ ImageRef\n")), "", "a truncated block",
-         "{ Vparam"}, // the innermost block left open
+         "{ HostTexture\n          1x", "a malformed block at byte ", "1x", false},
+        {"the end cut off", data.substr(data.find("{ ImageRef\n")), "", "a truncated block at byte ",
+         "{ Vparam", false}, // the innermost block left open
+        {"all cut off but the version word", data, "256", "data cut short at byte ", "256",
+         false},
     };
     for (const Case &c : cases) {
         std::string damaged = data;
@@ -223,9 +229,15 @@ TEST(SceneSave, DamagedSavedDataGivesOneWarningOrFailsUnderStrict) {
             "ondle-render: warning: " + where +
             ": surfaces[0].shaders[0].data: the saved data of shader \"Ondle_NormalMap\" on "
             "surface \"Default\" of object \"Strip\" holds " +
-            c.problem + " at byte " + std::to_string(damaged.find(c.at)) +
-            "; what it stores from there on may have been ignored\n";
-        EXPECT_EQ(r.err, expected) << c.what; // one line, and nothing from the plug-in
+            c.problem + std::to_string(damaged.find(c.at));
+        // A skip says which bytes were skipped, and nothing of the rest lost.
+        const std::string tail = c.skipped
+                                     ? ", which was skipped\n"
+                                     : "; what it stores from there on may have been ignored\n";
+        EXPECT_EQ(r.err.substr(0, expected.size()), expected) << c.what;
+        ASSERT_GE(r.err.size(), tail.size()) << c.what;
+        EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.what; // one line, nothing from the plug-in
 
         fs::remove(dir / "c.exr");
         r = runRender({"-q", "--strict", "render", where, "-o", dir / "c.exr"}, dir);

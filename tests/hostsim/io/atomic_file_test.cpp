@@ -109,7 +109,7 @@ TEST_F(AtomicFiles, FailuresNameTheFileAndTheReason) {
         const char *message;
     } cases[] = {
         {path("missing/x.png"), ": cannot create a file in its folder (No such file or directory)"},
-        {path("folder"), ": moving the file into place failed (Is a directory)"},
+        {path("folder"), ": is a folder; the output needs a file name"},
         {path("folder/"), ": names a folder, not a file"},
     };
     for (const auto &c : cases) {

@@ -62,3 +62,35 @@ TEST(FrameSequence, TheRunOfHashesBecomesThePaddedFrameNumber) {
         EXPECT_THROW(frameFileName(bad, 1), FrameRangeError);
     }
 }
+
+TEST(FrameSequence, AFileNameGivesBackTheFrameWhosePatternMadeIt) {
+    struct Case {
+        const char *pattern, *name;
+        std::optional<int> frame;
+    };
+    const Case cases[] = {
+        {"out/f_####.png", "f_0007.png", 7},
+        {"out/f_####.png", "f_12345.png", 12345}, // wider than the run
+        {"out/f_####.png", "f_007.png", std::nullopt},  // not the pattern's zeros
+        {"out/f_####.png", "f_00007.png", std::nullopt},
+        {"out/f_####.png", "f_0007.exr", std::nullopt},
+        {"out/f_####.png", "g_0007.png", std::nullopt},
+        {"out/f_####.png", "f_.png", std::nullopt},
+        {"out/f_####.png", "f_00x7.png", std::nullopt},
+        {"f_#.png", "f_10000000.png", std::nullopt}, // past the last frame
+        {"f_#.png", "f_9999999.png", 9999999},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
+        EXPECT_EQ(frameOfFileName(c.pattern, c.name), c.frame);
+    }
+}
+
+TEST(FrameSequence, ARangeIsWalkedWithoutListingIt) {
+    const FrameRange r = parseFrameRange("0-9999999:3");
+    EXPECT_EQ(r.count(), 3333334u);
+    EXPECT_EQ(r.at(r.count() - 1), 9999999);
+    EXPECT_TRUE(r.holds(9));
+    EXPECT_FALSE(r.holds(10));
+    EXPECT_FALSE(r.holds(10000002));
+}
