@@ -596,13 +596,22 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
     return runCommand([&] {
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         settings.padding = paddingFrom(options.padding);
-        settings.paddingMode =
-            paddingModeByName(options.paddingMode).value_or(PaddingMode::Adjacent);
         settings.samples = options.samples;
         checkOutputName(options.output, options.depth);
         checkProjectionOptions(options);
         const std::optional<MapKind> map = mapKindFrom(options);
         const bool tangent = options.space == "tangent";
+        // Padding runs on the encoded texels. Across a seam the island on the
+        // other side has a tangent frame of its own (turned or mirrored), so
+        // its texels mean another normal here: a tangent-space map grows its
+        // islands' own edges instead.
+        if (tangent && options.paddingMode == "adjacent")
+            throw Failure(FailureKind::BadInput,
+                          "--padding-mode adjacent copies texels from across a UV seam, "
+                          "which a tangent-space map encodes in another frame: use "
+                          "--padding-mode edge (the default with --space tangent)");
+        settings.paddingMode = paddingModeByName(options.paddingMode)
+                                   .value_or(tangent ? PaddingMode::Edge : PaddingMode::Adjacent);
         const GreenAxis green = greenFrom(options.green, tangent, "--space tangent");
         if (tangent && settings.pass != Pass::Surface)
             throw Failure(FailureKind::BadInput,

@@ -49,7 +49,7 @@ struct BakeOptions {
     std::string input;
     std::string depth;
     std::string padding = "all";          // rings of padding (0 to 64), or "all"
-    std::string paddingMode = "adjacent"; // edge or adjacent
+    std::string paddingMode; // edge or adjacent; empty: adjacent for object space, edge for tangent space
     int samples = 1;                      // per texel (kDefaultBakeSamples)
     // Projection from a detailed object: empty `from` bakes the object itself.
     std::string from;

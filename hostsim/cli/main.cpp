@@ -124,8 +124,7 @@ int main(int argc, char **argv) {
     bakeCmd
         ->add_option("--padding-mode", bake.paddingMode,
                      "adjacent: beyond a UV seam the surface across it; edge: the island's own "
-                     "edge grown outwards")
-        ->capture_default_str()
+                     "edge grown outwards (default: adjacent, edge with --space tangent)")
         ->check(CLI::IsMember({"adjacent", "edge"}));
     bakeCmd->add_option("--depth", bake.depth, "8, 16 or float (default: by extension)");
     bakeCmd->add_option("--from", bake.from,

@@ -246,6 +246,11 @@ TEST_F(TangentSpaceBake, RefusesWhatItCannotDo) {
         {{"bake", dir / "bake.json", "--object", "Low", "--space", "tangent", "--map", "ao", "-o",
           dir / "a.png"},
          "belongs to normal maps"},
+        // Padding from across a seam would copy texels encoded in the other
+        // island's frame.
+        {{"bake", dir / "bake.json", "--object", "Low", "--space", "tangent", "--padding-mode",
+          "adjacent", "-o", dir / "a.png"},
+         "--padding-mode edge"},
         {{"convert", dir / "missing.png", "--mesh", mesh, "--to", "tangent", "-o", dir / "a.png"},
          "missing.png"},
         {{"convert", dir / "bake.json", "--mesh", dir / "wide.obj", "--to", "tangent", "-o",
