@@ -1,6 +1,7 @@
 // A failure that says what kind it is, so that the command line can end
 // with the right exit code without knowing where it came from: the thrower
-// knows whether the input, a module, an output, the memory or a signal is
+// knows whether the input, a module, an output, the memory, a signal or a
+// render worker is
 // to blame, and the command line alone turns the kind into a code
 // (hostsim/cli/exit_codes.h).
 #ifndef HOSTSIM_BASE_FAILURE_H
@@ -17,6 +18,7 @@ enum class FailureKind {
     Output,      // an output cannot be written
     OutOfMemory, // the work does not fit in the memory there is
     Interrupted, // a signal asked the command to stop
+    Worker,      // a render worker failed or could not be started
 };
 
 class Failure : public std::runtime_error {

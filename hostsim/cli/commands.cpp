@@ -19,6 +19,10 @@
 #include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/output_checks.h"
 #include "hostsim/cli/scene_save.h"
+#include "hostsim/cli/workers/bake_pieces.h"
+#include "hostsim/cli/workers/pieces.h"
+#include "hostsim/cli/workers/render_pieces.h"
+#include "hostsim/cli/workers/worker_start.h"
 #include "hostsim/io/atomic_file.h"
 #include "hostsim/io/contact_sheet.h"
 #include "hostsim/io/frame_preview.h"
@@ -75,7 +79,7 @@ public:
             // the image service's null because the image module is missing.
             if (const auto failure = imageLibraryFailure())
                 throw ImageLibraryError(*failure);
-            reportDataProblems(common.strict);
+            reportDataProblems(common.strict, common.workerChannel >= 0); // the command warns
             refuseOverwriting(outputs, loadedImageFiles(host_.scene()), frames);
         } catch (const std::bad_alloc &) {
             teardown();
@@ -117,13 +121,14 @@ public:
 private:
     // Saved data that the plug-in could not read whole: one warning per
     // shader, or the end of the command under --strict.
-    void reportDataProblems(bool strict) {
+    void reportDataProblems(bool strict, bool quietWarnings) {
         for (const BuiltShader &b : built_.shaders) {
             if (b.dataProblem.empty())
                 continue;
             if (strict)
                 throw SceneFileError(b.dataProblem + " (--strict)");
-            std::cerr << "ondle-render: warning: " << b.dataProblem << "\n";
+            if (!quietWarnings)
+                std::cerr << "ondle-render: warning: " << b.dataProblem << "\n";
         }
     }
 
@@ -333,7 +338,7 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps, const FrameR
 // for each frame the scene posed at its time, the shaders' newTime, the
 // image written (whole or not at all) as soon as it is done.
 void renderFrames(const CommonOptions &common, const RenderOptions &options, Session &session,
-                  RenderSettings settings, const FrameRange &range) {
+                  RenderSettings settings, const FrameRange &range, workers::WorkerPool *pool) {
     const PassOutput output = outputOf(common, settings.pass == Pass::Color);
     FrameOutputs outputs = frameOutputs(options, session.built().fps, range, settings,
                                         *session.scene().params, output.png);
@@ -342,17 +347,9 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
     // would overwrite it.
     settings.progress = false;
     InputRange seen;
-    FrameRender render(session.scene(), settings);
-    for (size_t i = 0; i < range.count(); ++i) {
+    const auto take = [&](size_t i, const RenderImage &image, const InputRange &values) {
         const int frame = range.at(i);
-        poseAtFrame(session.built(), session.scene(), frame);
-        InputRange values;
-        const RenderImage image = render.frame(camera, &values);
-        if (values.spots) {
-            seen.minimum = seen.spots ? std::min(seen.minimum, values.minimum) : values.minimum;
-            seen.maximum = seen.spots ? std::max(seen.maximum, values.maximum) : values.maximum;
-            seen.spots += values.spots;
-        }
+        seen = workers::mergedRange(seen, values);
         const std::string file = frameFileName(options.output, frame);
         write(file, image, options.depth, common, output);
         if (outputs.preview)
@@ -360,6 +357,20 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
         if (outputs.sheet)
             outputs.sheet->add(image);
         note(common, "frame %d (%zu of %zu): %s\n", frame, i + 1, range.count(), file.c_str());
+    };
+    if (pool) {
+        std::vector<int> numbers;
+        for (size_t i = 0; i < range.count(); ++i)
+            numbers.push_back(range.at(i));
+        workers::renderFrames(*pool, numbers, settings.width, settings.height, take);
+    } else {
+        FrameRender render(session.scene(), settings);
+        for (size_t i = 0; i < range.count(); ++i) {
+            poseAtFrame(session.built(), session.scene(), range.at(i));
+            InputRange values;
+            const RenderImage image = render.frame(camera, &values);
+            take(i, image, values);
+        }
     }
     noteRange(common, settings.input, seen);
     if (outputs.preview)
@@ -378,10 +389,42 @@ FrameRange frameRangeFrom(const RenderOptions &options) {
     return range;
 }
 
+// A render worker's options: its own threads and image memory in place of
+// --threads and --max-memory, and quiet (the command reports).
+CommonOptions asWorker(const CommonOptions &common) {
+    if (common.workerChannel < 0)
+        return common;
+    CommonOptions worker = common;
+    worker.threads = common.workerThreads;
+    worker.maxImageMemory = common.workerMemory;
+    worker.quiet = true;
+    return worker;
+}
+
+// Workers for the command, started before it loads its own scene so that
+// they load theirs meanwhile; none for a worker itself. `common` then holds
+// the command's share of the image memory.
+workers::StartedWorkers startWorkers(CommonOptions &common, const std::string &requested,
+                                     const std::string &sceneFile, Pass pass,
+                                     const workers::JobSpots &spots) {
+    if (common.workerChannel >= 0)
+        return {};
+    workers::WorkerRequest request;
+    request.workers = requested;
+    request.arguments = common.arguments;
+    request.threads = common.threads;
+    request.imageMemory = common.maxImageMemory;
+    request.quiet = common.quiet;
+    workers::StartedWorkers started = workers::startWorkers(request, sceneFile, pass, spots);
+    common.maxImageMemory = started.ownImageMemory;
+    return started;
+}
+
 } // namespace
 
-int runRender(const CommonOptions &common, const RenderOptions &options) {
+int runRender(const CommonOptions &given, const RenderOptions &options) {
     return runCommand([&] {
+        CommonOptions common = asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         checkOutputName(options.output, options.depth);
         std::optional<FrameFiles> frames;
@@ -396,6 +439,21 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
             paths.push_back(options.output);
         const FrameFiles *frameFiles = frames ? &*frames : nullptr;
         const auto outputs = checkedOutputs(common, options.scene, paths, frameFiles);
+        // Workers load their scenes while this process loads its own.
+        // Spots: every sample of every pixel of every frame.
+        const double frameCount = frames ? static_cast<double>(frames->range.count()) : 1.0;
+        workers::JobSpots spots;
+        if (options.width && options.height && options.samples)
+            spots.known = static_cast<double>(*options.width) * *options.height * *options.samples *
+                          frameCount;
+        spots.fromScene = [&](const SceneSettings &s) {
+            const int samples = options.samples.value_or(
+                s.camera.samples > 0 ? s.camera.samples : kDefaultRenderSamples);
+            return static_cast<double>(options.width.value_or(s.camera.width)) *
+                   options.height.value_or(s.camera.height) * samples * frameCount;
+        };
+        const workers::StartedWorkers started =
+            startWorkers(common, options.workers, options.scene, settings.pass, spots);
         Session session(common, options.scene, outputs, frameFiles);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
@@ -407,8 +465,16 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         if (session.scene().cameras.empty())
             throw Failure(FailureKind::BadInput, options.scene + ": the scene has no camera");
         checkImageSize("render", settings.width, settings.height);
+        if (common.workerChannel >= 0) {
+            settings.progress = false;
+            FrameRender render(session.scene(), settings);
+            workers::serveRenderPieces(
+                common.workerChannel, render, *session.scene().cameras.front(),
+                [&](int frame) { poseAtFrame(session.built(), session.scene(), frame); });
+            return 0;
+        }
         if (frames) {
-            renderFrames(common, options, session, settings, frames->range);
+            renderFrames(common, options, session, settings, frames->range, started.pool.get());
             std::vector<FileContent> files;
             session.addSavedScene(common, files);
             writeOutputs(files);
@@ -416,6 +482,9 @@ int runRender(const CommonOptions &common, const RenderOptions &options) {
         }
         InputRange range;
         const RenderImage image = rendered("render", settings.width, settings.height, [&] {
+            if (started.pool)
+                return workers::renderStill(*started.pool, settings.width, settings.height,
+                                            settings.progress, &range);
             return renderView(session.scene(), *session.scene().cameras.front(), settings, &range);
         });
         noteRange(common, settings.input, range);
@@ -483,7 +552,7 @@ void checkProjectionOptions(const BakeOptions &options) {
 // object's map, both undeformed, with the rays and their misses told.
 RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOptions &options,
                      Object &low, const RenderSettings &settings, InputRange &range,
-                     ProjectionReport &report) {
+                     ProjectionReport &report, workers::WorkerPool *pool) {
     Object &high = namedObject(session, options.scene, options.from);
     high.mesh().otherPositions.clear();
     ProjectionSettings projection;
@@ -539,8 +608,23 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
                  tag.c_str(), high.name.c_str(),
                  surface ? "smooths nothing" : "is not in the scene");
     }
-    RenderImage image = bakeProjected(session.scene(), low, high, options.size, projection,
-                                      settings, &report, &range);
+    RenderImage image;
+    if (common.workerChannel >= 0) {
+        ProjectedBake bake(session.scene(), low, high, options.size, projection, settings);
+        workers::serveBakePieces(common.workerChannel, bake.bake(), options.size, &bake.rays(),
+                                 &bake.misses());
+        return image;
+    }
+    if (pool) {
+        std::vector<std::uint16_t> rays, misses;
+        image = workers::bakeOnWorkers(*pool, low.mesh(), options.size, settings, &range, &rays,
+                                       &misses);
+        report = projectionReport(projection.distance.value_or(0.0), options.size, std::move(rays),
+                                  std::move(misses));
+    } else {
+        image = bakeProjected(session.scene(), low, high, options.size, projection, settings,
+                              &report, &range);
+    }
     // One line: what missed, and what may reach it.
     std::string missed = "missed " + std::to_string(report.missed) + " of " +
                          std::to_string(report.texels) + " texels";
@@ -560,6 +644,20 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
                   std::to_string(settings.samples) + " rays (grey in --misses)";
     note(common, "%s\n", missed.c_str());
     return image;
+}
+
+// The bake of the object itself, here, through workers, or as a worker.
+RenderImage bakeItself(const CommonOptions &common, Session &session, Object &object, int size,
+                       const RenderSettings &settings, InputRange &range,
+                       workers::WorkerPool *pool) {
+    if (common.workerChannel >= 0) {
+        ObjectBake bake(session.scene(), object, size, settings);
+        workers::serveBakePieces(common.workerChannel, bake, size);
+        return {};
+    }
+    if (pool)
+        return workers::bakeOnWorkers(*pool, object.mesh(), size, settings, &range);
+    return bakeObject(session.scene(), object, size, settings, &range);
 }
 
 // The map kind that --map names, checked before any work.
@@ -592,8 +690,9 @@ RenderImage bakeMap(Session &session, const CommonOptions &common, const BakeOpt
 
 } // namespace
 
-int runBake(const CommonOptions &common, const BakeOptions &options) {
+int runBake(const CommonOptions &given, const BakeOptions &options) {
     return runCommand([&] {
+        CommonOptions common = asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         settings.padding = paddingFrom(options.padding);
         settings.samples = options.samples;
@@ -626,6 +725,12 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
             checkedOutputs(common, options.scene, {options.output, options.misses});
         if (!options.cage.empty())
             refuseOutputsOverInputs(outputs, {options.cage});
+        // Workers load their scenes while this process loads its own. A map
+        // kind is several bakes and scales in one process.
+        workers::JobSpots spots;
+        spots.known = static_cast<double>(options.size) * options.size * options.samples;
+        const workers::StartedWorkers started =
+            startWorkers(common, map ? "1" : options.workers, options.scene, settings.pass, spots);
         Session session(common, options.scene, outputs);
         GradientInput input;
         prepareInput(session, settings, options.input, input);
@@ -640,13 +745,18 @@ int runBake(const CommonOptions &common, const BakeOptions &options) {
                                                  object->mesh(), green);
         InputRange range;
         ProjectionReport projection;
+        if (common.workerChannel >= 0)
+            settings.progress = false;
         const RenderImage image = rendered("bake", options.size, options.size, [&] {
             if (map)
                 return bakeMap(session, common, options, *object, *map, settings);
-            return options.from.empty()
-                       ? bakeObject(session.scene(), *object, options.size, settings, &range)
-                       : bakeFrom(common, session, options, *object, settings, range, projection);
+            return options.from.empty() ? bakeItself(common, session, *object, options.size,
+                                                     settings, range, started.pool.get())
+                                        : bakeFrom(common, session, options, *object, settings,
+                                                   range, projection, started.pool.get());
         });
+        if (common.workerChannel >= 0)
+            return 0;
         noteRange(common, settings.input, range);
         std::vector<FileContent> files;
         // A map is data, whatever pass it holds.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hostsim/scene/param_world.h"
 
@@ -21,6 +22,14 @@ struct CommonOptions {
     bool strict = false;         // damaged saved data fails the command instead of a warning
     // What the scene's images may take in memory together.
     std::uint64_t maxImageMemory = kDefaultImageBudget;
+    // The command line after the program's name, for starting render workers.
+    std::vector<std::string> arguments;
+    // Set in a render worker only (hidden options): its channel to the
+    // command, and its threads and image memory, which stand in for
+    // --threads and --max-memory.
+    int workerChannel = -1;
+    int workerThreads = 0;
+    std::uint64_t workerMemory = 0;
     // How textures read images: bilinear, trilinear or anisotropic.
     std::string textureFilter = textureFilterName(kDefaultTextureFilter);
 };
@@ -38,6 +47,7 @@ struct RenderOptions {
     std::string preview;        // with frames: an animated GIF of them
     std::string sheet;          // with frames: a contact sheet of them
     std::optional<int> samples; // per pixel; none: the scene's, else the default
+    std::string workers = "auto"; // render workers: auto or a count
 };
 
 struct BakeOptions {
@@ -57,6 +67,7 @@ struct BakeOptions {
     std::string cage;   // an OBJ of the object's topology
     std::string misses; // where to write the mask of the texels that missed
     std::string map;    // a map kind by name (hostsim/cli/map_kinds.h), in place of pass and input
+    std::string workers = "auto"; // render workers: auto or a count
     std::string space = "object"; // the map's normals in "object" or "tangent" space
     std::string green;            // a tangent-space map's green axis: "+y" (default) or "-y"
 };

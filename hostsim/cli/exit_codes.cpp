@@ -20,6 +20,8 @@ int exitCode(FailureKind kind) {
         return 4;
     case FailureKind::Interrupted:
         return 130; // as a shell reports a command that SIGINT ended
+    case FailureKind::Worker:
+        return 5;
     }
     return 1;
 }

@@ -12,6 +12,7 @@
 #include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/option_checks.h"
 #include "hostsim/cli/scene_save.h"
+#include "hostsim/cli/workers/worker_choice.h"
 #include "hostsim/services/host.h"
 
 namespace {
@@ -68,6 +69,21 @@ int main(int argc, char **argv) {
     app.add_flag("--strict", common.strict,
                  "fail when a shader's saved data is damaged or not read whole (default: warn)");
     app.add_option("--save", common.savePath, "save the scene to this file afterwards");
+    // A render worker's own options, given by the command that starts it.
+    app.add_option("--worker-channel", common.workerChannel)->group("");
+    app.add_option("--worker-threads", common.workerThreads)->group("");
+    app.add_option("--worker-memory", common.workerMemory)->group("");
+    common.arguments.assign(argv + 1, argv + argc);
+    const CLI::Validator workerCount(
+        [](std::string &text) {
+            return hostsim::workers::parseWorkerCount(text)
+                       ? std::string()
+                       : "--workers takes auto or a count from 1 to " +
+                             std::to_string(hostsim::workers::kMaxWorkers);
+        },
+        "auto|N");
+    const char *workersHelp = "processes that render the job together, each with its share of "
+                              "--threads (auto: what is fastest here; 1: this process alone)";
 
     int exitCode = 0;
 
@@ -100,6 +116,9 @@ int main(int argc, char **argv) {
                          std::to_string(hostsim::kDefaultRenderSamples) +
                          "); 1 shades each pixel's centre alone")
         ->check(CLI::Range(1, hostsim::kMaxSamples));
+    renderCmd->add_option("--workers", render.workers, workersHelp)
+        ->capture_default_str()
+        ->check(workerCount);
     renderCmd->callback([&] { exitCode = hostsim::runRender(common, render); });
 
     hostsim::BakeOptions bake;
@@ -149,6 +168,9 @@ int main(int argc, char **argv) {
                      "one ray each)")
         ->capture_default_str()
         ->check(CLI::Range(1, hostsim::kMaxSamples));
+    bakeCmd->add_option("--workers", bake.workers, workersHelp)
+        ->capture_default_str()
+        ->check(workerCount);
     bakeCmd->callback([&] { exitCode = hostsim::runBake(common, bake); });
 
     hostsim::ConvertOptions convert;

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "hostsim/render/bake_padding.h"
+#include "hostsim/render/blank_image.h"
 #include "hostsim/render/camera.h"
 #include "hostsim/render/ray_scene.h"
 #include "hostsim/render/world_box.h"
@@ -178,9 +180,23 @@ bool largerDistanceMayHelp(double distance, const Object &low, const Object &hig
     return distance < meshesDiagonal(low, high, time);
 }
 
-RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
-                          const ProjectionSettings &projection, const RenderSettings &settings,
-                          ProjectionReport *report, InputRange *range) {
+struct ProjectedBake::Impl {
+    double distance = 0.0;
+    int size = 0;
+    std::unique_ptr<RayScene> target;
+    std::unique_ptr<HitNormals> highNormals;
+    std::vector<Vec3> cageWorld;
+    // Two counts per texel, each written by the one thread that shades all
+    // of the texel's samples.
+    std::vector<std::uint16_t> rays, misses;
+    std::unique_ptr<ObjectBake> bake;
+};
+
+ProjectedBake::ProjectedBake(Scene &scene, Object &low, Object &high, int size,
+                             const ProjectionSettings &projection, const RenderSettings &settings)
+    : impl_(std::make_unique<Impl>()) {
+    Impl &b = *impl_;
+    b.size = size;
     if (size <= 0 || size > kMaxBakeSize)
         throw std::runtime_error("the map size must be between 1 and " +
                                  std::to_string(kMaxBakeSize));
@@ -191,46 +207,47 @@ RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
             "the cage has " + std::to_string(projection.cage.size()) + " points where object \"" +
             low.name + "\" has " +
             std::to_string(low.layers.empty() ? 0 : low.mesh().basePositions.size()));
-    double distance = 0.0;
     if (!withCage) {
-        distance = projection.distance ? *projection.distance
-                                       : defaultProjectionDistance(low, high, scene.time);
-        if (!(distance > 0.0) || !std::isfinite(distance))
+        b.distance = projection.distance ? *projection.distance
+                                         : defaultProjectionDistance(low, high, scene.time);
+        if (!(b.distance > 0.0) || !std::isfinite(b.distance))
             throw std::runtime_error("the projection distance must be positive and finite");
     }
     checkProjectionReach(low, high, scene.time, projection);
 
     // The rays meet the high mesh alone, whatever else the scene holds.
-    RayScene target(scene, &high);
-    target.update(scene.time);
-    const int highMesh = target.meshOf(&high);
+    b.target = std::make_unique<RayScene>(scene, &high);
+    b.target->update(scene.time);
+    const int highMesh = b.target->meshOf(&high);
     if (highMesh < 0)
         throw std::runtime_error("object \"" + high.name + "\" has no polygons to project");
-    const HitNormals highNormals(target.meshes()[static_cast<size_t>(highMesh)],
-                                 target.keepCornerNormals(highMesh, settings.threads));
+    b.highNormals =
+        std::make_unique<HitNormals>(b.target->meshes()[static_cast<size_t>(highMesh)],
+                                     b.target->keepCornerNormals(highMesh, settings.threads));
 
     // The cage in the world, as the low object is placed.
-    std::vector<Vec3> cageWorld;
     if (withCage) {
         const Mat3 worldFromObject = low.motion.objectToWorld();
         const Vec3 at = low.motion.positionAt(scene.time);
-        cageWorld.reserve(projection.cage.size());
+        b.cageWorld.reserve(projection.cage.size());
         for (const Vec3f &p : projection.cage) {
             const Vec3 w = mul(worldFromObject, widen(p));
-            cageWorld.push_back({w[0] + at[0], w[1] + at[1], w[2] + at[2]});
+            b.cageWorld.push_back({w[0] + at[0], w[1] + at[1], w[2] + at[2]});
         }
     }
 
     const Mesh &lowMesh = low.mesh();
-    // Two counts per texel, each written by the one thread that shades all
-    // of the texel's samples.
     const size_t texelCount = static_cast<size_t>(size) * static_cast<size_t>(size);
-    std::vector<std::uint16_t> rays(texelCount, 0), misses(texelCount, 0);
-    const BakeSpotHook project = [&](const UVTexel &texel, LWShaderAccess &spot) {
+    b.rays.assign(texelCount, 0);
+    b.misses.assign(texelCount, 0);
+    Impl *held = &b;
+    const double distance = b.distance;
+    const BakeSpotHook project = [held, withCage, distance, size, &lowMesh](const UVTexel &texel,
+                                                                            LWShaderAccess &spot) {
         const size_t at =
             static_cast<size_t>(texel.y) * static_cast<size_t>(size) + static_cast<size_t>(texel.x);
-        ++rays[at];
-        ++misses[at]; // until the ray meets the high mesh
+        ++held->rays[at];
+        ++held->misses[at]; // until the ray meets the high mesh
         TexelRay ray;
         if (withCage) {
             const Polygon &poly = lowMesh.polygons[static_cast<size_t>(texel.polygon)];
@@ -239,38 +256,69 @@ RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
             Vec3 c{0, 0, 0};
             for (size_t i = 0; i < poly.vertices.size(); ++i)
                 for (size_t k = 0; k < 3; ++k)
-                    c[k] += weights[i] * cageWorld[static_cast<size_t>(poly.vertices[i])][k];
+                    c[k] += weights[i] * held->cageWorld[static_cast<size_t>(poly.vertices[i])][k];
             if (!cageRay(spot, c, ray))
                 return;
         } else if (!normalRay(spot, distance, ray)) {
             return;
         }
-        const auto hit = target.intersect(ray.origin, ray.direction, 0.0, ray.length);
+        const auto hit = held->target->intersect(ray.origin, ray.direction, 0.0, ray.length);
         if (!hit)
             return; // the spot keeps the low mesh's own normal
-        const Vec3 n = highNormals.at(*hit);
+        const Vec3 n = held->highNormals->at(*hit);
         store(n, spot.wNorm);
         store(n, spot.wNorm0);
-        --misses[at];
+        --held->misses[at];
     };
-    RenderImage image = bakeObject(scene, low, size, settings, range, project);
+    b.bake = std::make_unique<ObjectBake>(scene, low, size, settings, project);
+}
 
-    if (report) {
-        report->distance = distance;
-        report->size = size;
-        report->texels = report->missed = report->partlyMissed = 0;
-        for (size_t i = 0; i < texelCount; ++i) {
-            if (rays[i] == 0)
-                continue;
-            ++report->texels;
-            if (misses[i] == rays[i])
-                ++report->missed;
-            else if (misses[i] > 0)
-                ++report->partlyMissed;
-        }
-        report->rays = std::move(rays);
-        report->misses = std::move(misses);
+ProjectedBake::~ProjectedBake() = default;
+
+ObjectBake &ProjectedBake::bake() {
+    return *impl_->bake;
+}
+
+const std::vector<std::uint16_t> &ProjectedBake::rays() const {
+    return impl_->rays;
+}
+
+const std::vector<std::uint16_t> &ProjectedBake::misses() const {
+    return impl_->misses;
+}
+
+ProjectionReport ProjectedBake::report() const {
+    return projectionReport(impl_->distance, impl_->size, impl_->rays, impl_->misses);
+}
+
+ProjectionReport projectionReport(double distance, int size, std::vector<std::uint16_t> rays,
+                                  std::vector<std::uint16_t> misses) {
+    ProjectionReport report;
+    report.distance = distance;
+    report.size = size;
+    for (size_t i = 0; i < rays.size(); ++i) {
+        if (rays[i] == 0)
+            continue;
+        ++report.texels;
+        if (misses[i] == rays[i])
+            ++report.missed;
+        else if (misses[i] > 0)
+            ++report.partlyMissed;
     }
+    report.rays = std::move(rays);
+    report.misses = std::move(misses);
+    return report;
+}
+
+RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
+                          const ProjectionSettings &projection, const RenderSettings &settings,
+                          ProjectionReport *report, InputRange *range) {
+    ProjectedBake bake(scene, low, high, size, projection, settings);
+    RenderImage image = blankImage(size, size, settings.threads);
+    bake.bake().shade(0, bake.bake().texels(), image, range);
+    padBake(image, low.mesh(), settings.padding, settings.paddingMode, settings.threads);
+    if (report)
+        *report = bake.report();
     return image;
 }
 

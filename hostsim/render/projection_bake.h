@@ -88,6 +88,33 @@ RenderImage bakeProjected(Scene &scene, Object &low, Object &high, int size,
                           const ProjectionSettings &projection, const RenderSettings &settings,
                           ProjectionReport *report = nullptr, InputRange *range = nullptr);
 
+// The same bake in parts, for a bake shared out between processes: made as
+// bakeProjected starts (same checks), its bake() shades parts of the texel
+// list, and each texel's outcome is kept for the report.
+class ProjectedBake {
+public:
+    ProjectedBake(Scene &scene, Object &low, Object &high, int size,
+                  const ProjectionSettings &projection, const RenderSettings &settings);
+    ~ProjectedBake();
+    ProjectedBake(const ProjectedBake &) = delete;
+    ProjectedBake &operator=(const ProjectedBake &) = delete;
+
+    ObjectBake &bake();
+    // Per texel, rows from the top: the rays cast and those that missed,
+    // which the report counts.
+    const std::vector<std::uint16_t> &rays() const;
+    const std::vector<std::uint16_t> &misses() const;
+    ProjectionReport report() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The report of a bake of `size` from its texels' counts of rays and misses.
+ProjectionReport projectionReport(double distance, int size, std::vector<std::uint16_t> rays,
+                                  std::vector<std::uint16_t> misses);
+
 } // namespace hostsim
 
 #endif

@@ -9,9 +9,9 @@
 #include "hostsim/base/interruption.h"
 #include "hostsim/base/parallel.h"
 #include "hostsim/base/progress.h"
+#include "hostsim/render/bake_padding.h"
 #include "hostsim/render/blank_image.h"
 #include "hostsim/render/camera.h"
-#include "hostsim/render/bake_padding.h"
 #include "hostsim/render/lighting.h"
 #include "hostsim/render/pixel_samples.h"
 #include "hostsim/render/ray_scene.h"
@@ -20,6 +20,7 @@
 #include "hostsim/render/sample_average.h"
 #include "hostsim/render/sample_point.h"
 #include "hostsim/render/texel_samples.h"
+#include "hostsim/render/uv_layout.h"
 #include "hostsim/scene/vec_math.h"
 
 namespace hostsim {
@@ -208,14 +209,28 @@ FrameRender::FrameRender(Scene &scene, const RenderSettings &settings)
 FrameRender::~FrameRender() = default;
 
 RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
+    prepare();
+    return region(camera, {0, 0, settings_.width, settings_.height}, range);
+}
+
+void FrameRender::prepare() {
+    state_.reset();
+    rays_.reset(); // the last frame's rays go before the next frame's are built
+    rays_ = std::make_unique<RayScene>(scene_);
+    rays_->update(scene_.time);
+    state_ = std::make_unique<RenderState>(RenderState{rays_.get(), scene_.time});
+    session_->newTime();
+}
+
+RenderImage FrameRender::region(const Camera &camera, const PixelRect &rect, InputRange *range) {
     Scene &scene = scene_;
     const RenderSettings &settings = settings_;
-    RayScene rays(scene);
-    rays.update(scene.time);
-    RenderState state{&rays, scene.time};
-    RenderSession &session = *session_;
-    session.newTime();
-    RenderImage image(settings.width, settings.height);
+    if (!rays_)
+        throw std::logic_error("a frame's region before the frame is prepared");
+    const RayScene &rays = *rays_;
+    const RenderState &state = *state_;
+    const RenderSession &session = *session_;
+    RenderImage image(rect.width(), rect.height());
     const PinholeCamera lens(camera, scene.time, settings.width, settings.height);
     RangeTracker tracker;
     const PixelSamples pattern(settings.samples);
@@ -239,8 +254,9 @@ RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
     };
     // A pixel: its centre alone, or the box filter's mean of its samples.
     const auto shadePixel = [&](int x, int y) {
+        float *out = image.at(x - rect.x0, y - rect.y0);
         if (pattern.count() == 1) {
-            shadeAt(x, y, {}, image.at(x, y));
+            shadeAt(x, y, {}, out);
             return;
         }
         SampleAverage average(sampleKindOf(settings.pass));
@@ -248,11 +264,11 @@ RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
         for (int s = 0; s < pattern.count(); ++s)
             if (shadeAt(x, y, pattern.at(x, y, s), sample))
                 average.add(sample);
-        average.resolve(pattern.count(), image.at(x, y));
+        average.resolve(pattern.count(), out);
     };
 
-    const int tilesX = (settings.width + kTile - 1) / kTile;
-    const int tilesY = (settings.height + kTile - 1) / kTile;
+    const int tilesX = (rect.width() + kTile - 1) / kTile;
+    const int tilesY = (rect.height() + kTile - 1) / kTile;
     ProgressBar bar("render", static_cast<long>(tilesX) * tilesY, settings.progress);
     // One chunk is one tile.
     parallelChunks(static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY), 1, settings.threads,
@@ -262,10 +278,10 @@ RenderImage FrameRender::frame(const Camera &camera, InputRange *range) {
                        for (size_t tile = begin; tile != end; ++tile) {
                            const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX));
                            const int ty = static_cast<int>(tile / static_cast<size_t>(tilesX));
-                           const int y1 = std::min(settings.height, (ty + 1) * kTile);
-                           const int x1 = std::min(settings.width, (tx + 1) * kTile);
-                           for (int y = ty * kTile; y < y1; ++y)
-                               for (int x = tx * kTile; x < x1; ++x)
+                           const int y1 = std::min(rect.y1, rect.y0 + (ty + 1) * kTile);
+                           const int x1 = std::min(rect.x1, rect.x0 + (tx + 1) * kTile);
+                           for (int y = rect.y0 + ty * kTile; y < y1; ++y)
+                               for (int x = rect.x0 + tx * kTile; x < x1; ++x)
                                    shadePixel(x, y);
                            bar.advance();
                        }
@@ -281,65 +297,107 @@ RenderImage renderView(Scene &scene, const Camera &camera, const RenderSettings 
     return render.frame(camera, range);
 }
 
-RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSettings &settings,
-                       InputRange *range, const BakeSpotHook &hook) {
+// What a bake keeps between its parts: the rays, the layout, each polygon's
+// texel size and the shaders' render.
+struct ObjectBake::Impl {
+    Impl(Scene &scene_, Object &object, int size_, const RenderSettings &settings_,
+         BakeSpotHook hook_)
+        : scene(scene_), settings(settings_), size(size_), hook(std::move(hook_)), rays(scene_),
+          mesh(object.mesh()) {
+        rays.update(scene.time);
+        meshIndex = rays.meshOf(&object);
+        if (meshIndex < 0)
+            throw std::runtime_error("object \"" + object.name + "\" has no polygons to bake");
+        wm = &rays.meshes()[static_cast<size_t>(meshIndex)];
+        texels = std::make_unique<UVLayout>(mesh, size, settings.threads);
+        // Most bakes shade every polygon many times over: its corners' smooth
+        // normals are then summed once each, not once per texel.
+        if (texels->size() >= 4 * mesh.polygons.size())
+            rays.keepCornerNormals(meshIndex, settings.threads);
+
+        // World size of one texel on each polygon: the square root of the
+        // polygon's world area over its UV area.
+        texelSize.assign(mesh.polygons.size(), 0.0);
+        for (size_t p = 0; p < mesh.polygons.size(); ++p) {
+            const Polygon &poly = mesh.polygons[p];
+            if (poly.uvs.size() != poly.vertices.size() || poly.vertices.size() < 3)
+                continue;
+            double worldArea = 0.0, uvArea = 0.0;
+            const Vec3 &a = wm->worldPositions[static_cast<size_t>(poly.vertices[0])];
+            for (size_t i = 1; i + 1 < poly.vertices.size(); ++i) {
+                const Vec3 &b = wm->worldPositions[static_cast<size_t>(poly.vertices[i])];
+                const Vec3 &c = wm->worldPositions[static_cast<size_t>(poly.vertices[i + 1])];
+                const Vec3 e1 = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                const Vec3 e2 = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                const Vec3 x = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                e1[0] * e2[1] - e1[1] * e2[0]};
+                worldArea += 0.5 * std::sqrt(dot(x, x));
+                const auto &ua = poly.uvs[0], &ub = poly.uvs[i], &uc = poly.uvs[i + 1];
+                uvArea += 0.5 * std::fabs(static_cast<double>((ub[0] - ua[0]) * (uc[1] - ua[1]) -
+                                                              (uc[0] - ua[0]) * (ub[1] - ua[1])));
+            }
+            if (uvArea > 0.0)
+                texelSize[p] = std::sqrt(worldArea / uvArea) / size;
+        }
+        if (pattern.count() > 1)
+            finder = std::make_unique<TexelSampleFinder>(*texels);
+        state = RenderState{&rays, scene.time};
+        prepareTangentLayers(scene);
+        session = std::make_unique<RenderSession>(scene, settings);
+        session->newTime();
+    }
+
+    Scene &scene;
+    const RenderSettings settings;
+    const int size;
+    const BakeSpotHook hook;
+    RayScene rays;
+    const Mesh &mesh;
+    int meshIndex = -1;
+    const WorldMesh *wm = nullptr;
+    std::unique_ptr<UVLayout> texels;
+    std::vector<double> texelSize;
+    const PixelSamples pattern{settings.samples, SamplePlacement::Centred};
+    std::unique_ptr<TexelSampleFinder> finder; // when a texel takes several samples
+    RenderState state;
+    std::unique_ptr<RenderSession> session;
+};
+
+ObjectBake::ObjectBake(Scene &scene, Object &object, int size, const RenderSettings &settings,
+                       const BakeSpotHook &hook) {
     if (size <= 0 || size > kMaxBakeSize)
         throw std::runtime_error("the map size must be between 1 and " +
                                  std::to_string(kMaxBakeSize));
     if (object.layers.empty() || !object.mesh().hasUVs())
         throw std::runtime_error("object \"" + object.name + "\" has no UVs to bake into");
-    RayScene rays(scene);
-    rays.update(scene.time);
-    const int meshIndex = rays.meshOf(&object);
-    if (meshIndex < 0)
-        throw std::runtime_error("object \"" + object.name + "\" has no polygons to bake");
-    const WorldMesh &wm = rays.meshes()[static_cast<size_t>(meshIndex)];
-    const Mesh &mesh = object.mesh();
-    const UVLayout texels(mesh, size, settings.threads);
-    // Most bakes shade every polygon many times over: its corners' smooth
-    // normals are then summed once each, not once per texel.
-    if (texels.size() >= 4 * mesh.polygons.size())
-        rays.keepCornerNormals(meshIndex, settings.threads);
+    impl_ = std::make_unique<Impl>(scene, object, size, settings, hook);
+}
 
-    // World size of one texel on each polygon: the square root of the
-    // polygon's world area over its UV area.
-    std::vector<double> texelSize(mesh.polygons.size(), 0.0);
-    for (size_t p = 0; p < mesh.polygons.size(); ++p) {
-        const Polygon &poly = mesh.polygons[p];
-        if (poly.uvs.size() != poly.vertices.size() || poly.vertices.size() < 3)
-            continue;
-        double worldArea = 0.0, uvArea = 0.0;
-        const Vec3 &a = wm.worldPositions[static_cast<size_t>(poly.vertices[0])];
-        for (size_t i = 1; i + 1 < poly.vertices.size(); ++i) {
-            const Vec3 &b = wm.worldPositions[static_cast<size_t>(poly.vertices[i])];
-            const Vec3 &c = wm.worldPositions[static_cast<size_t>(poly.vertices[i + 1])];
-            const Vec3 e1 = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-            const Vec3 e2 = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-            const Vec3 x = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                            e1[0] * e2[1] - e1[1] * e2[0]};
-            worldArea += 0.5 * std::sqrt(dot(x, x));
-            const auto &ua = poly.uvs[0], &ub = poly.uvs[i], &uc = poly.uvs[i + 1];
-            uvArea += 0.5 * std::fabs(static_cast<double>((ub[0] - ua[0]) * (uc[1] - ua[1]) -
-                                                          (uc[0] - ua[0]) * (ub[1] - ua[1])));
-        }
-        if (uvArea > 0.0)
-            texelSize[p] = std::sqrt(worldArea / uvArea) / size;
-    }
+ObjectBake::~ObjectBake() = default;
 
-    RenderState state{&rays, scene.time};
-    prepareTangentLayers(scene);
-    RenderSession session(scene, settings);
-    session.newTime();
-    RenderImage image = blankImage(size, size, settings.threads);
+std::size_t ObjectBake::texels() const {
+    return impl_->texels->size();
+}
+
+UVTexel ObjectBake::texel(std::size_t i) const {
+    return impl_->texels->texel(i);
+}
+
+void ObjectBake::shade(std::size_t first, std::size_t last, RenderImage &image, InputRange *range) {
+    Impl &b = *impl_;
+    Scene &scene = b.scene;
+    const RenderSettings &settings = b.settings;
+    const WorldMesh &wm = *b.wm;
+    const Mesh &mesh = b.mesh;
+    const UVLayout &texels = *b.texels;
+    const RenderSession &session = *b.session;
     RangeTracker tracker;
-    const PixelSamples pattern(settings.samples, SamplePlacement::Centred);
-    std::unique_ptr<TexelSampleFinder> finder;
-    if (pattern.count() > 1)
-        finder = std::make_unique<TexelSampleFinder>(texels);
-    ProgressBar bar("bake", static_cast<long>(texels.size()), settings.progress);
-    parallelChunks(texels.size(), 256, settings.threads, [&](size_t begin, size_t end) {
+    const PixelSamples &pattern = b.pattern;
+    const TexelSampleFinder *finder = b.finder.get();
+    ProgressBar bar("bake", static_cast<long>(last - first), settings.progress);
+    parallelChunks(last - first, 256, settings.threads, [&](size_t begin, size_t end) {
         stopIfInterrupted();
-        const CurrentRender current(&state);
+        const CurrentRender current(&b.state);
         // One request per chunk, so that its weight list is allocated once
         // and not once per texel on every thread at the same time.
         SpotRequest request;
@@ -351,14 +409,14 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
             t.weightsInto(request.vertexWeights,
                           mesh.polygons[static_cast<size_t>(t.polygon)].vertices.size());
             request.spotSize =
-                sampleSpotSize(texelSize[static_cast<size_t>(t.polygon)], pattern.count());
+                sampleSpotSize(b.texelSize[static_cast<size_t>(t.polygon)], pattern.count());
             request.sx = t.x;
             request.sy = t.y;
             const size_t builder =
                 static_cast<size_t>(wm.builderOf[static_cast<size_t>(t.polygon)]);
             LWShaderAccess access = wm.builders[builder]->build(request);
-            if (hook)
-                hook(t, access);
+            if (b.hook)
+                b.hook(t, access);
             // A baking camera looks straight down the normal from one unit away.
             for (int c = 0; c < 3; ++c)
                 access.raySource[c] = access.wPos[c] + access.wNorm[c];
@@ -369,7 +427,7 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
             shadeSpot(scene, settings, session, wm.surfaces[static_cast<size_t>(t.polygon)], access,
                       toViewer, tracker, out);
         };
-        for (size_t i = begin; i != end; ++i) {
+        for (size_t i = first + begin; i != first + end; ++i) {
             const UVTexel t = texels.texel(i);
             if (!finder) {
                 shadeTexel(t, image.at(t.x, t.y));
@@ -393,16 +451,24 @@ RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSetti
         }
         bar.advance(static_cast<long>(end - begin));
     });
+    // Tangent space (or any other encoding) per texel, once shaded.
     if (settings.encode)
-        parallelChunks(texels.size(), 4096, settings.threads, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i != end; ++i) {
+        parallelChunks(last - first, 4096, settings.threads, [&](size_t begin, size_t end) {
+            for (size_t i = first + begin; i != first + end; ++i) {
                 const UVTexel t = texels.texel(i);
                 settings.encode(t, image.at(t.x, t.y));
             }
         });
-    padBake(image, mesh, settings.padding, settings.paddingMode, settings.threads);
     if (range)
         *range = tracker.result();
+}
+
+RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSettings &settings,
+                       InputRange *range, const BakeSpotHook &hook) {
+    ObjectBake bake(scene, object, size, settings, hook);
+    RenderImage image = blankImage(size, size, settings.threads);
+    bake.shade(0, bake.texels(), image, range);
+    padBake(image, object.mesh(), settings.padding, settings.paddingMode, settings.threads);
     return image;
 }
 

@@ -14,6 +14,7 @@
 #include "host/shader_access.h"
 #include "host/texture_context.h"
 #include "hostsim/base/render_image.h"
+#include "hostsim/render/tile_plan.h"
 #include "hostsim/scene/scene.h"
 
 namespace hostsim {
@@ -83,6 +84,8 @@ struct InputRange {
 };
 
 class RenderSession;
+class RayScene;
+struct RenderState;
 
 // A render of one frame or of many, as a host runs one: the shaders' init
 // when it is made, and their cleanup when it goes, also when a frame fails.
@@ -100,10 +103,19 @@ public:
 
     RenderImage frame(const Camera &camera, InputRange *range = nullptr);
 
+    // The same frame in pieces, for a render shared out between processes:
+    // prepare() readies the scene's current time as frame() does (the rays,
+    // the shaders' newTime), then region() renders one rectangle of it, as
+    // an image of the rectangle's size whose pixels are the frame's own.
+    void prepare();
+    RenderImage region(const Camera &camera, const PixelRect &rect, InputRange *range = nullptr);
+
 private:
     Scene &scene_;
     RenderSettings settings_;
     std::unique_ptr<RenderSession> session_;
+    std::unique_ptr<RayScene> rays_;
+    std::unique_ptr<RenderState> state_;
 };
 
 // Renders the scene through a camera at the scene's time: a FrameRender of
@@ -129,6 +141,28 @@ using BakeSpotHook = std::function<void(const UVTexel &texel, LWShaderAccess &ac
 // no UVs.
 RenderImage bakeObject(Scene &scene, Object &object, int size, const RenderSettings &settings,
                        InputRange *range = nullptr, const BakeSpotHook &hook = {});
+
+// The same bake in parts of the layout's texel list, for a bake shared out
+// between processes: made as bakeObject starts (the layout, the rays, the
+// shaders' init and newTime; cleanup when it goes), then shade() shades
+// texels [first, last) of the list into a size x size image, unpadded.
+class ObjectBake {
+public:
+    ObjectBake(Scene &scene, Object &object, int size, const RenderSettings &settings,
+               const BakeSpotHook &hook = {});
+    ~ObjectBake();
+    ObjectBake(const ObjectBake &) = delete;
+    ObjectBake &operator=(const ObjectBake &) = delete;
+
+    std::size_t texels() const;
+    UVTexel texel(std::size_t i) const;
+    void shade(std::size_t first, std::size_t last, RenderImage &image,
+               InputRange *range = nullptr);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // Grey of a gradient input value over its range, clamped to 0..1.
 float inputGrey(double value, const LWTxtrParamDesc &desc);

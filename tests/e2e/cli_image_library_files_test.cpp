@@ -41,7 +41,9 @@ TEST(CliImageLibraryFiles, OnlyARegularFileIsLoaded) {
         BackgroundCommand render({"-q", "render", dir / "scene.json", "--frames", "0-1", "-o",
                                   dir / "f_#.png", "--sheet", dir / "sheet.png"},
                                  dir / "err.txt", {"ONDLE_IMAGE_LIBRARY=" + library});
-        waitFor([&] { return !render.running(); }, std::chrono::seconds(20));
+        // Loading the module takes seconds in the sanitizer builds; a hang
+        // is a wait without end.
+        waitFor([&] { return !render.running(); }, std::chrono::seconds(120));
         ASSERT_FALSE(render.running()) << "hangs";
         const int status = render.wait();
         ASSERT_TRUE(WIFEXITED(status));
