@@ -729,6 +729,11 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
         // kind is several bakes and scales in one process.
         workers::JobSpots spots;
         spots.known = static_cast<double>(options.size) * options.size * options.samples;
+        if (map && options.workers != "auto" && options.workers != "1" &&
+            common.workerChannel < 0)
+            note(common, "note: --map %s bakes its inputs in this process alone; --workers %s "
+                         "is not used\n",
+                 options.map.c_str(), options.workers.c_str());
         const workers::StartedWorkers started =
             startWorkers(common, map ? "1" : options.workers, options.scene, settings.pass, spots);
         Session session(common, options.scene, outputs);
