@@ -6,8 +6,9 @@
 #include <map>
 #include <optional>
 
+#include "hostsim/base/failure.h"
 #include "hostsim/base/thread_limit.h"
-#include "hostsim/cli/command_error.h"
+#include "hostsim/cli/exit_codes.h"
 #include "hostsim/cli/output_checks.h"
 #include "hostsim/cli/render_part.h"
 #include "hostsim/io/atomic_file.h"
@@ -72,8 +73,8 @@ std::optional<std::string> pngText(const std::string &bytes, const std::string &
     return std::nullopt;
 }
 
-CommandError notAPart(const std::string &path, const std::string &why) {
-    return {kExitBadInput, path + ": " + why};
+Failure notAPart(const std::string &path, const std::string &why) {
+    return Failure(FailureKind::BadInput, path + ": " + why);
 }
 
 PartFile readPart(const std::string &path) {
@@ -81,7 +82,7 @@ PartFile readPart(const std::string &path) {
     part.path = path;
     std::string bytes;
     if (const auto why = readRegularFile(path, bytes))
-        throw CommandError{kExitBadInput, path + " " + *why};
+        throw Failure(FailureKind::BadInput, path + " " + *why);
     const std::string ext = lowerExtension(path);
     std::optional<std::string> text;
     if (ext == ".png") {
@@ -149,17 +150,17 @@ std::vector<PartFile> checkedSet(std::vector<PartFile> parts) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const PartFile &p = parts[i];
         if (kind(p) != kind(first))
-            throw CommandError{kExitBadInput, p.path + " is a " + kind(p) + ", " + first.path +
-                                                  " a " + kind(first)};
+            throw Failure(FailureKind::BadInput, p.path + " is a " + kind(p) + ", " + first.path +
+                                                  " a " + kind(first));
         if (p.note.render != first.note.render || p.note.part.count != count ||
             p.note.fullWidth != first.note.fullWidth || p.note.fullHeight != first.note.fullHeight)
-            throw CommandError{kExitBadInput, p.path + " is a part of another render than " +
-                                                  first.path};
+            throw Failure(FailureKind::BadInput, p.path + " is a part of another render than " +
+                                                  first.path);
         const auto [at, fresh] = byIndex.emplace(p.note.part.index, i);
         if (!fresh)
-            throw CommandError{kExitBadInput, "part " + std::to_string(p.note.part.index) + " of " +
+            throw Failure(FailureKind::BadInput, "part " + std::to_string(p.note.part.index) + " of " +
                                                   std::to_string(count) + " is given twice: " +
-                                                  parts[at->second].path + " and " + p.path};
+                                                  parts[at->second].path + " and " + p.path);
     }
     std::string missing;
     int lacking = 0;
@@ -167,11 +168,11 @@ std::vector<PartFile> checkedSet(std::vector<PartFile> parts) {
         if (!byIndex.count(k) && ++lacking <= 10)
             missing += (missing.empty() ? "" : ", ") + std::to_string(k);
     if (lacking)
-        throw CommandError{kExitBadInput,
+        throw Failure(FailureKind::BadInput,
                            std::string(lacking == 1 ? "part " : "parts ") + missing +
                                (lacking > 10 ? ", ..." : "") + " of " + std::to_string(count) +
                                (lacking == 1 ? " is" : " are") + " missing (from the render of " +
-                               first.path + ")"};
+                               first.path + ")");
     std::vector<PartFile> sorted;
     for (const auto &[k, i] : byIndex)
         sorted.push_back(std::move(parts[i]));
@@ -228,15 +229,15 @@ std::vector<unsigned char> joined(const std::vector<PartFile> &parts, const std:
         }
         const auto colour = pngColourByName(n.colour);
         if (!colour)
-            throw CommandError{kExitBadInput, parts.front().path + ": its part note names an "
+            throw Failure(FailureKind::BadInput, parts.front().path + ": its part note names an "
                                                                    "unknown colour \"" +
-                                                  n.colour + "\""};
+                                                  n.colour + "\"");
         rows.chunks = colourChunks(*colour); // as a single run tags the file
         return encodePng(rows, pngCompressionByName(n.png).value_or(PngCompression::Fast));
     } catch (const PngEncodeError &e) {
-        throw CommandError{kExitOutput, output + ": cannot encode the image (" + e.what() + ")"};
+        throw Failure(FailureKind::Output, output + ": cannot encode the image (" + e.what() + ")");
     } catch (const ExrEncodeError &e) {
-        throw CommandError{kExitOutput, output + ": cannot encode the image (" + e.what() + ")"};
+        throw Failure(FailureKind::Output, output + ": cannot encode the image (" + e.what() + ")");
     }
 }
 
@@ -251,28 +252,28 @@ void checkOutputs(const std::vector<std::string> &named, const std::vector<std::
             checkOutputFolder(p);
         refuseOutputsOverInputs(outputs, inputs);
     } catch (const OutputCheckError &e) {
-        throw CommandError{kExitOutput, e.what()};
+        throw Failure(FailureKind::Output, e.what());
     }
 }
 
 int assembleStill(const CommonOptions &common, const AssembleOptions &options) {
     const std::string ext = lowerExtension(options.output);
     if (ext != ".png" && ext != ".exr")
-        throw CommandError{kExitBadInput, options.output + ": unknown image type \"" + ext +
-                                              "\" (use .png or .exr, as the parts)"};
+        throw Failure(FailureKind::BadInput, options.output + ": unknown image type \"" + ext +
+                                              "\" (use .png or .exr, as the parts)");
     checkOutputs({options.output}, options.files);
     std::vector<PartFile> read;
     for (const std::string &path : options.files)
         read.push_back(readPart(path));
     const std::vector<PartFile> parts = checkedSet(std::move(read));
     if ((ext == ".exr") != parts.front().exr)
-        throw CommandError{kExitBadInput, options.output + ": the parts are " +
-                                              kind(parts.front()) + " files"};
+        throw Failure(FailureKind::BadInput, options.output + ": the parts are " +
+                                              kind(parts.front()) + " files");
     const std::vector<unsigned char> bytes = joined(parts, options.output);
     try {
         writeFileAtomically(options.output, bytes.data(), bytes.size());
     } catch (const FileWriteError &e) {
-        throw CommandError{kExitOutput, e.what()};
+        throw Failure(FailureKind::Output, e.what());
     }
     if (!common.quiet)
         std::fprintf(stderr, "%zu parts: %s\n", parts.size(), options.output.c_str());
@@ -284,7 +285,7 @@ RenderImage frameImage(const CommonOptions &common, const std::string &path) {
     Image image;
     std::string why;
     if (!readImageFile(path, image, common.maxImageMemory, &why))
-        throw CommandError{kExitBadInput, path + ": " + why};
+        throw Failure(FailureKind::BadInput, path + ": " + why);
     RenderImage frame(image.width, image.height);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
@@ -322,9 +323,9 @@ int assembleFrames(const CommonOptions &common, const AssembleOptions &options) 
         if (sheet)
             sheet->finish();
     } catch (const ImageWriteError &e) {
-        throw CommandError{kExitOutput, e.what()};
+        throw Failure(FailureKind::Output, e.what());
     } catch (const ImageLibraryError &e) {
-        throw CommandError{kExitOutput, e.what()};
+        throw Failure(FailureKind::Output, e.what());
     }
     if (!common.quiet) {
         if (preview)
@@ -340,15 +341,15 @@ int assembleFrames(const CommonOptions &common, const AssembleOptions &options) 
 } // namespace
 
 int runAssemble(const CommonOptions &common, const AssembleOptions &options) {
-    return guarded([&] {
+    return runCommand([&] {
         const ThreadLimit limit(common.threads);
         const bool frames = !options.preview.empty() || !options.sheet.empty();
         if (frames == !options.output.empty())
-            throw CommandError{kExitBadInput,
+            throw Failure(FailureKind::BadInput,
                                "give -o IMAGE to join a still's parts, or --preview and --sheet "
-                               "to show a range's frames"};
+                               "to show a range's frames");
         if (options.files.empty())
-            throw CommandError{kExitBadInput, "no files to assemble"};
+            throw Failure(FailureKind::BadInput, "no files to assemble");
         return frames ? assembleFrames(common, options) : assembleStill(common, options);
     });
 }

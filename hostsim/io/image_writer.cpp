@@ -106,18 +106,21 @@ SampleDepth resolveDepth(const std::string &path, std::optional<SampleDepth> req
         const SampleDepth d = requested.value_or(SampleDepth::Float);
         if (d == SampleDepth::Uint8 || d == SampleDepth::Uint16)
             throw ImageWriteError(path + ": EXR holds float or half samples; use .png for " +
-                                  (d == SampleDepth::Uint8 ? "8" : "16") + " bits");
+                                      (d == SampleDepth::Uint8 ? "8" : "16") + " bits",
+                                  FailureKind::BadInput);
         return d;
     }
     if (ext == ".png") {
         const SampleDepth d = requested.value_or(SampleDepth::Uint8);
         if (d == SampleDepth::Float || d == SampleDepth::Half)
             throw ImageWriteError(path + ": PNG holds 8 or 16 bits per sample; use .exr for " +
-                                  (d == SampleDepth::Half ? "half" : "float"));
+                                      (d == SampleDepth::Half ? "half" : "float"),
+                                  FailureKind::BadInput);
         return d;
     }
     throw ImageWriteError(path + ": unknown image type \"" + ext +
-                          "\" (use .png, or .exr for float)");
+                              "\" (use .png, or .exr for float)",
+                          FailureKind::BadInput);
 }
 
 std::vector<unsigned char> encodeImage(const std::string &path, const RenderImage &image,
