@@ -1,10 +1,10 @@
 // Reading a 1024 x 1024 normal map from a PNG file, 8- and 16-bit RGBA: the
-// host's own PNG reader against the baseline, the image module
-// (OpenImageIO) that read every image before, both through readImageFile.
-// The module is loaded before the runs, so they compare decoding alone.
-// What a process saves by not loading the module at all (OpenImageIO's
-// libraries, which this program links anyway) shows only in a fresh
-// process: time `ondle-render render` of a scene with a PNG map for that.
+// host's PNG reader (readImageFile, which takes every PNG to it) against
+// the baseline, OpenImageIO's PNG reader, which read every image before,
+// called directly at the file's own depth. What a process saves by not
+// loading the image module at all (OpenImageIO's libraries, which this
+// program links anyway) shows only in a fresh process: time
+// `ondle-render render` of a scene with a PNG map for that.
 #include <benchmark/benchmark.h>
 
 #include <OpenImageIO/imageio.h>
@@ -21,7 +21,6 @@
 #include "bench/bench_args.h"
 #include "bench/run_times.h"
 #include "hostsim/io/image_file.h"
-#include "hostsim/io/image_library.h"
 #include "hostsim/scene/image.h"
 
 using namespace hostsim;
@@ -55,18 +54,33 @@ std::string writeMap(int bits) {
     return file;
 }
 
-void readMap(benchmark::State &state, std::string file, ImageReaders readers) {
+void readWithHost(benchmark::State &state, std::string file) {
     for (auto _ : state) {
         Image image;
-        if (!readImageFile(file, image, ~std::uint64_t(0), nullptr, nullptr, readers))
+        if (!readImageFile(file, image, ~std::uint64_t(0)))
             state.SkipWithError("the map cannot be read");
         benchmark::DoNotOptimize(image.pixels16.data());
         benchmark::DoNotOptimize(image.pixels8.data());
     }
 }
 
+void readWithOpenImageIO(benchmark::State &state, std::string file) {
+    for (auto _ : state) {
+        auto in = OIIO::ImageInput::open(file);
+        if (!in) {
+            state.SkipWithError("the map cannot be read");
+            break;
+        }
+        const OIIO::ImageSpec &spec = in->spec();
+        std::vector<unsigned char> samples(spec.image_bytes());
+        if (!in->read_image(0, 0, 0, spec.nchannels, spec.format, samples.data()))
+            state.SkipWithError("the map cannot be decoded");
+        benchmark::DoNotOptimize(samples.data());
+    }
+}
+
 std::string runName(int bits, bool ours) {
-    return "read/PNG " + std::to_string(bits) + "-bit/" + (ours ? "host" : "image module");
+    return "read/PNG " + std::to_string(bits) + "-bit/" + (ours ? "host" : "OpenImageIO");
 }
 
 } // namespace
@@ -76,23 +90,22 @@ int main(int argc, char **argv) {
     if (ondlebench::smokeRun(argc, argv))
         kSize = 128;
     benchmark::Initialize(&argc, argv);
-    imageLibrary();
     std::map<int, std::string> files;
     for (const int bits : {8, 16}) {
         files[bits] = writeMap(bits);
-        for (const bool ours : {false, true}) {
-            ondlebench::wallClockRun(benchmark::RegisterBenchmark(runName(bits, ours).c_str(),
-                                                                  readMap, files[bits],
-                                                                  ours ? ImageReaders::HostFirst
-                                                                       : ImageReaders::LibraryOnly),
-                                     minTimeGiven, 1.0);
-        }
+        for (const bool ours : {false, true})
+            ondlebench::wallClockRun(
+                ours ? benchmark::RegisterBenchmark(runName(bits, ours).c_str(), readWithHost,
+                                                    files[bits])
+                     : benchmark::RegisterBenchmark(runName(bits, ours).c_str(),
+                                                    readWithOpenImageIO, files[bits]),
+                minTimeGiven, 1.0);
     }
     ondlebench::RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     const auto timeOf = [&](const std::string &name) { return times.of(name); };
-    std::printf("\n%d x %d RGBA map; the image module's time / the host's (higher is faster):\n",
-                kSize, kSize);
+    std::printf("\n%d x %d RGBA map; OpenImageIO's time / the host's (higher is faster):\n", kSize,
+                kSize);
     for (const int bits : {8, 16})
         std::printf("PNG %2d-bit: %.2fx (%.1f ms against %.1f ms)\n", bits,
                     timeOf(runName(bits, false)) / timeOf(runName(bits, true)),

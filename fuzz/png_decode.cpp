@@ -1,5 +1,6 @@
-// libFuzzer target: the host's own PNG reader over arbitrary bytes. It must
-// refuse damage without a crash or a read past either buffer; what it does
+// libFuzzer target: the host's PNG reader over arbitrary bytes. It must
+// refuse damage without a crash or a read past either buffer, and within
+// libFuzzer's default memory limit whatever a chunk claims; what it does
 // decode fills exactly the samples its header promises.
 //
 // A changed byte almost always breaks its chunk's CRC, which libpng checks
@@ -14,8 +15,13 @@
 
 namespace {
 
+// What libpng's own allocations may take for one input, as a scene's image
+// budget bounds them in the host: a file that asks for more is refused,
+// never followed to libFuzzer's memory limit.
+constexpr std::uint64_t kReadLimit = std::uint64_t{64} << 20;
+
 void decode(const std::uint8_t *data, std::size_t size) {
-    hostsim::PngDecoder decoder;
+    hostsim::PngDecoder decoder(kReadLimit);
     if (!decoder.open(data, size))
         return;
     const hostsim::PngHeader &h = decoder.header();

@@ -19,8 +19,8 @@ gParamData createGradientContext(void * /*userData*/, LWTxtrParamDesc *param, in
     context->time = time;
     context->frame = frame;
     // Without a cache every lookup finds nothing and the inputs fall back.
-    context->itemCache = createItemParamCache();
-    refreshItemParams(context->itemCache, time, frame);
+    context->itemCache.reset(createItemParamCache());
+    refreshItemParams(context->itemCache.get(), time, frame);
     return context;
 }
 

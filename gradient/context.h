@@ -3,20 +3,18 @@
 #ifndef ONDLE_GRADIENT_CONTEXT_H
 #define ONDLE_GRADIENT_CONTEXT_H
 
+#include <memory>
+
 #include "host/types.h"
 #include "paramlib/item_cache.h"
 
 namespace ondle {
 
 struct GradientContext {
-    GradientContext() = default;
-    GradientContext(const GradientContext &) = delete;
-    GradientContext &operator=(const GradientContext &) = delete;
-    ~GradientContext() { destroyItemParamCache(itemCache); }
 
     double time = 0.0;
     int frame = 0; // kept for the host's sake; the evaluation does not read it
-    ItemParamCache *itemCache = nullptr; // owned; null when it could not be made
+    std::unique_ptr<ItemParamCache> itemCache; // null when it could not be made
 };
 
 // True when item is one of the scene's objects. Walks the host's object list

@@ -27,7 +27,7 @@ constexpr int kVertexMapValues = 64;
 Vector3 lookupVector(const GradientContext &context, LWItemID item, int code, Vector3 start) {
     double v[3];
     start.toArray(v);
-    lookupItemParam(context.itemCache, item, code, v);
+    lookupItemParam(context.itemCache.get(), item, code, v);
     return Vector3::fromArray(v);
 }
 

@@ -19,11 +19,11 @@ Vector3 pickedLightDirection(const LWLightInfo &lightInfo, LWItemID light, const
                              const GradientContext &context) {
     double v[3] = {0.0, 0.0, 0.0};
     if (lightInfo.type(light) != LWLIGHT_DISTANT) {
-        lookupItemParam(context.itemCache, light, LWIP_W_POSITION, v);
+        lookupItemParam(context.itemCache.get(), light, LWIP_W_POSITION, v);
         return -normalized(wPos - Vector3::fromArray(v));
     }
     // A distant light shines along its own +Z axis.
-    lookupItemParam(context.itemCache, light, LWIP_FORWARD, v);
+    lookupItemParam(context.itemCache.get(), light, LWIP_FORWARD, v);
     return -normalized(Vector3::fromArray(v));
 }
 

@@ -1,4 +1,4 @@
-// The layout of every host record that crosses the boundary, pinned.
+// The layout of every host record and service table that crosses the boundary, pinned.
 //
 // The host and the plug-in share these records by memory: a field moved,
 // dropped, narrowed or widened in host/ changes what the other side reads
@@ -255,3 +255,133 @@ ONDLE_FIELD(LWMeshInfo, polSize, 96, 8);
 ONDLE_FIELD(LWMeshInfo, polVertex, 104, 8);
 ONDLE_FIELD(LWMeshInfo, polTag, 112, 8);
 ONDLE_FIELD(LWMeshInfo, pntVPGet, 120, 8);
+
+// The service tables the host hands out: every entry a function pointer at
+// its place. Both sides compile against these declarations, so a reordered
+// entry would pass every test here and call the wrong function in a real
+// host; the offsets below are the tables' order, entry by entry.
+
+ONDLE_RECORD(LWItemInfo, 64);
+ONDLE_FIELD(LWItemInfo, first, 0, 8);
+ONDLE_FIELD(LWItemInfo, next, 8, 8);
+ONDLE_FIELD(LWItemInfo, firstChild, 16, 8);
+ONDLE_FIELD(LWItemInfo, nextChild, 24, 8);
+ONDLE_FIELD(LWItemInfo, parent, 32, 8);
+ONDLE_FIELD(LWItemInfo, type, 40, 8);
+ONDLE_FIELD(LWItemInfo, name, 48, 8);
+ONDLE_FIELD(LWItemInfo, param, 56, 8);
+
+ONDLE_RECORD(LWObjectInfo, 48);
+ONDLE_FIELD(LWObjectInfo, filename, 0, 8);
+ONDLE_FIELD(LWObjectInfo, numPoints, 8, 8);
+ONDLE_FIELD(LWObjectInfo, numPolygons, 16, 8);
+ONDLE_FIELD(LWObjectInfo, meshInfo, 24, 8);
+ONDLE_FIELD(LWObjectInfo, excluded, 32, 8);
+ONDLE_FIELD(LWObjectInfo, dissolve, 40, 8);
+
+ONDLE_RECORD(LWLightInfo, 40);
+ONDLE_FIELD(LWLightInfo, ambient, 0, 8);
+ONDLE_FIELD(LWLightInfo, type, 8, 8);
+ONDLE_FIELD(LWLightInfo, color, 16, 8);
+ONDLE_FIELD(LWLightInfo, flags, 24, 8);
+ONDLE_FIELD(LWLightInfo, range, 32, 8);
+
+ONDLE_RECORD(LWSurfaceFuncs, 88);
+ONDLE_FIELD(LWSurfaceFuncs, first, 0, 8);
+ONDLE_FIELD(LWSurfaceFuncs, next, 8, 8);
+ONDLE_FIELD(LWSurfaceFuncs, byName, 16, 8);
+ONDLE_FIELD(LWSurfaceFuncs, byObject, 24, 8);
+ONDLE_FIELD(LWSurfaceFuncs, name, 32, 8);
+ONDLE_FIELD(LWSurfaceFuncs, sceneObject, 40, 8);
+ONDLE_FIELD(LWSurfaceFuncs, getInt, 48, 8);
+ONDLE_FIELD(LWSurfaceFuncs, getFlt, 56, 8);
+ONDLE_FIELD(LWSurfaceFuncs, getEnv, 64, 8);
+ONDLE_FIELD(LWSurfaceFuncs, getTex, 72, 8);
+ONDLE_FIELD(LWSurfaceFuncs, chanGrp, 80, 8);
+
+ONDLE_RECORD(LWVParmFuncs, 120);
+ONDLE_FIELD(LWVParmFuncs, create, 0, 8);
+ONDLE_FIELD(LWVParmFuncs, destroy, 8, 8);
+ONDLE_FIELD(LWVParmFuncs, setup, 16, 8);
+ONDLE_FIELD(LWVParmFuncs, copy, 24, 8);
+ONDLE_FIELD(LWVParmFuncs, load, 32, 8);
+ONDLE_FIELD(LWVParmFuncs, save, 40, 8);
+ONDLE_FIELD(LWVParmFuncs, getVal, 48, 8);
+ONDLE_FIELD(LWVParmFuncs, setVal, 56, 8);
+ONDLE_FIELD(LWVParmFuncs, getState, 64, 8);
+ONDLE_FIELD(LWVParmFuncs, setState, 72, 8);
+ONDLE_FIELD(LWVParmFuncs, getEnv, 80, 8);
+ONDLE_FIELD(LWVParmFuncs, setEnv, 88, 8);
+ONDLE_FIELD(LWVParmFuncs, getTex, 96, 8);
+ONDLE_FIELD(LWVParmFuncs, setTex, 104, 8);
+ONDLE_FIELD(LWVParmFuncs, initMP, 112, 8);
+
+ONDLE_RECORD(LWTextureFuncs, 168);
+ONDLE_FIELD(LWTextureFuncs, contextCreate, 0, 8);
+ONDLE_FIELD(LWTextureFuncs, contextDestroy, 8, 8);
+ONDLE_FIELD(LWTextureFuncs, contextAddParam, 16, 8);
+ONDLE_FIELD(LWTextureFuncs, create, 24, 8);
+ONDLE_FIELD(LWTextureFuncs, destroy, 32, 8);
+ONDLE_FIELD(LWTextureFuncs, copy, 40, 8);
+ONDLE_FIELD(LWTextureFuncs, newtime, 48, 8);
+ONDLE_FIELD(LWTextureFuncs, cleanup, 56, 8);
+ONDLE_FIELD(LWTextureFuncs, load, 64, 8);
+ONDLE_FIELD(LWTextureFuncs, save, 72, 8);
+ONDLE_FIELD(LWTextureFuncs, evaluate, 80, 8);
+ONDLE_FIELD(LWTextureFuncs, setEnvGroup, 88, 8);
+ONDLE_FIELD(LWTextureFuncs, firstLayer, 96, 8);
+ONDLE_FIELD(LWTextureFuncs, nextLayer, 104, 8);
+ONDLE_FIELD(LWTextureFuncs, layerAdd, 112, 8);
+ONDLE_FIELD(LWTextureFuncs, layerType, 120, 8);
+ONDLE_FIELD(LWTextureFuncs, setParam, 128, 8);
+ONDLE_FIELD(LWTextureFuncs, getParam, 136, 8);
+ONDLE_FIELD(LWTextureFuncs, layerEnvGroup, 144, 8);
+ONDLE_FIELD(LWTextureFuncs, texture, 152, 8);
+ONDLE_FIELD(LWTextureFuncs, name, 160, 8);
+
+ONDLE_RECORD(LWEnvelopeFuncs, 104);
+ONDLE_FIELD(LWEnvelopeFuncs, create, 0, 8);
+ONDLE_FIELD(LWEnvelopeFuncs, destroy, 8, 8);
+ONDLE_FIELD(LWEnvelopeFuncs, createGroup, 16, 8);
+ONDLE_FIELD(LWEnvelopeFuncs, destroyGroup, 24, 8);
+ONDLE_FIELD(LWEnvelopeFuncs, copy, 32, 8);
+ONDLE_FIELD(LWEnvelopeFuncs, load, 40, 8);
+ONDLE_FIELD(LWEnvelopeFuncs, save, 48, 8);
+ONDLE_FIELD(LWEnvelopeFuncs, evaluate, 56, 8);
+ONDLE_FIELD(LWEnvelopeFuncs, createKey, 64, 8);
+ONDLE_FIELD(LWEnvelopeFuncs, destroyKey, 72, 8);
+ONDLE_FIELD(LWEnvelopeFuncs, nextKey, 80, 8);
+ONDLE_FIELD(LWEnvelopeFuncs, keyGet, 88, 8);
+ONDLE_FIELD(LWEnvelopeFuncs, keySet, 96, 8);
+
+ONDLE_RECORD(LWChannelInfo, 72);
+ONDLE_FIELD(LWChannelInfo, nextGroup, 0, 8);
+ONDLE_FIELD(LWChannelInfo, nextChannel, 8, 8);
+ONDLE_FIELD(LWChannelInfo, groupName, 16, 8);
+ONDLE_FIELD(LWChannelInfo, channelName, 24, 8);
+ONDLE_FIELD(LWChannelInfo, groupParent, 32, 8);
+ONDLE_FIELD(LWChannelInfo, channelParent, 40, 8);
+ONDLE_FIELD(LWChannelInfo, channelType, 48, 8);
+ONDLE_FIELD(LWChannelInfo, channelEvaluate, 56, 8);
+ONDLE_FIELD(LWChannelInfo, channelEnvelope, 64, 8);
+
+ONDLE_RECORD(LWImageList, 88);
+ONDLE_FIELD(LWImageList, first, 0, 8);
+ONDLE_FIELD(LWImageList, next, 8, 8);
+ONDLE_FIELD(LWImageList, load, 16, 8);
+ONDLE_FIELD(LWImageList, name, 24, 8);
+ONDLE_FIELD(LWImageList, filename, 32, 8);
+ONDLE_FIELD(LWImageList, isColor, 40, 8);
+ONDLE_FIELD(LWImageList, size, 48, 8);
+ONDLE_FIELD(LWImageList, RGB, 56, 8);
+ONDLE_FIELD(LWImageList, alpha, 64, 8);
+ONDLE_FIELD(LWImageList, sceneSave, 72, 8);
+ONDLE_FIELD(LWImageList, sceneLoad, 80, 8);
+
+ONDLE_RECORD(LWSceneObjects, 48);
+ONDLE_FIELD(LWSceneObjects, numObjects, 0, 8);
+ONDLE_FIELD(LWSceneObjects, userName, 8, 8);
+ONDLE_FIELD(LWSceneObjects, filename, 16, 8);
+ONDLE_FIELD(LWSceneObjects, maxLayers, 24, 8);
+ONDLE_FIELD(LWSceneObjects, layerExists, 32, 8);
+ONDLE_FIELD(LWSceneObjects, layerMesh, 40, 8);

@@ -1,6 +1,9 @@
 // One evaluation's hold of ShadeLock, around the host calls of its two
-// smoothed-normal requests. In the benchmarks' instrumented module it also
-// counts the hold and its length.
+// smoothed-normal requests; the one place that takes the lock. In the
+// benchmarks' instrumented module (its copy of plugin/evaluate.cpp is built
+// with ONDLE_SHADE_LOCK_STATS) it also counts the hold and its length, and
+// the waits, their CPU time and their sleeps; the lock itself counts
+// nothing.
 #ifndef ONDLE_PLUGIN_SHADE_HOLD_H
 #define ONDLE_PLUGIN_SHADE_HOLD_H
 
@@ -10,6 +13,7 @@
 #include <chrono>
 
 #include "plugin/shade_lock_stats.h"
+#include "plugin/shade_mutex_wait.h"
 #endif
 
 namespace ondle {
@@ -17,9 +21,11 @@ namespace ondle {
 class ShadeHold {
 public:
     explicit ShadeHold(ShadeMutex &mutex) noexcept : mutex_(mutex) {
-        mutex_.lock();
 #if defined(ONDLE_SHADE_LOCK_STATS)
+        mutex_.lockCounted<CountedShadeWait>();
         start_ = std::chrono::steady_clock::now();
+#else
+        mutex_.lock();
 #endif
     }
     ~ShadeHold() {

@@ -1,8 +1,11 @@
 // What ShadeLock costs, counted only in the instrumented module that the
-// benchmarks load (built with ONDLE_SHADE_LOCK_STATS); the shipped module
-// has none of it.
+// benchmarks load (plugin/shade_hold.h counts; the counters live in
+// plugin/export/shade_lock_stats_export.cpp); the shipped module has none
+// of it.
 #ifndef ONDLE_PLUGIN_SHADE_LOCK_STATS_H
 #define ONDLE_PLUGIN_SHADE_LOCK_STATS_H
+
+#include <time.h>
 
 #include <atomic>
 #include <cstdint>
@@ -29,9 +32,31 @@ struct alignas(kCacheLineBytes) ShadeLockStats {
     }
 };
 
-#if defined(ONDLE_SHADE_LOCK_STATS)
-inline ShadeLockStats shadeLockStats;
-#endif
+extern ShadeLockStats shadeLockStats;
+
+// A wait of ShadeMutex::lockCounted, counted with the CPU time it used, on
+// every way out, and each of its sleeps.
+class CountedShadeWait {
+public:
+    CountedShadeWait() noexcept { shadeLockStats.waits.fetch_add(1, std::memory_order_relaxed); }
+    ~CountedShadeWait() {
+        shadeLockStats.waitCpuNanos.fetch_add(threadCpuNanos() - start_, std::memory_order_relaxed);
+    }
+    CountedShadeWait(const CountedShadeWait &) = delete;
+    CountedShadeWait &operator=(const CountedShadeWait &) = delete;
+    void sleeping() const noexcept {
+        shadeLockStats.sleeps.fetch_add(1, std::memory_order_relaxed);
+    }
+
+private:
+    static std::uint64_t threadCpuNanos() noexcept {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u +
+               static_cast<std::uint64_t>(t.tv_nsec);
+    }
+    std::uint64_t start_ = threadCpuNanos();
+};
 
 } // namespace ondle
 

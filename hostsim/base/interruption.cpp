@@ -27,8 +27,9 @@ std::string nameOf(int sig) {
 } // namespace
 
 Interrupted::Interrupted(int signal)
-    : std::runtime_error("stopped by " + nameOf(signal) +
-                         "; the files being written were removed, finished ones kept"),
+    : Failure(FailureKind::Interrupted,
+              "stopped by " + nameOf(signal) +
+                  "; the files being written were removed, finished ones kept"),
       signal_(signal) {}
 
 void installInterruptionHandlers() {

@@ -8,11 +8,11 @@
 #ifndef HOSTSIM_BASE_INTERRUPTION_H
 #define HOSTSIM_BASE_INTERRUPTION_H
 
-#include <stdexcept>
+#include "hostsim/base/failure.h"
 
 namespace hostsim {
 
-class Interrupted : public std::runtime_error {
+class Interrupted : public Failure {
 public:
     explicit Interrupted(int signal);
     int signal() const { return signal_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "hostsim/base/progress.h"
 #include "hostsim/base/sample_counts.h"
 #include "hostsim/base/thread_limit.h"
+#include "hostsim/cli/exit_codes.h"
 #include "hostsim/cli/json_scene_build.h"
 #include "hostsim/cli/map_kinds.h"
 #include "hostsim/cli/module_loader.h"
@@ -42,24 +44,14 @@ namespace hostsim {
 
 namespace {
 
-// A failure with the exit code it ends the command with.
-struct CommandError {
-    int code;
-    std::string message;
-};
-
-// An output that is one of the inputs (or another output) ends the command
-// as an output error.
+// An output that is one of the inputs (or another output, or one of the
+// frames a range writes) is refused.
 void refuseOverwriting(const std::vector<std::string> &outputs,
                        const std::vector<std::string> &inputs, const FrameFiles *frames = nullptr) {
-    try {
-        if (frames)
-            refuseOutputsOverInputs(outputs, *frames, inputs);
-        else
-            refuseOutputsOverInputs(outputs, inputs);
-    } catch (const OutputCheckError &e) {
-        throw CommandError{kExitOutput, e.what()};
-    }
+    if (frames)
+        refuseOutputsOverInputs(outputs, *frames, inputs);
+    else
+        refuseOutputsOverInputs(outputs, inputs);
 }
 
 // The host, the module and the scene built from a file, torn down in the
@@ -73,11 +65,7 @@ public:
     Session(const CommonOptions &common, const std::string &sceneFile,
             const std::vector<std::string> &outputs = {}, const FrameFiles *frames = nullptr)
         : limit_(common.threads) {
-        try {
-            module_ = std::make_unique<LoadedModule>(common.modulePath);
-        } catch (const std::exception &e) {
-            throw CommandError{kExitModule, e.what()};
-        }
+        module_ = std::make_unique<LoadedModule>(common.modulePath);
         if (sceneFile.empty())
             return;
         host_.scene().params->setImageBudget(common.maxImageMemory);
@@ -93,19 +81,11 @@ public:
                 throw ImageLibraryError(*failure);
             reportDataProblems(common.strict, common.workerChannel >= 0); // the command warns
             refuseOverwriting(outputs, loadedImageFiles(host_.scene()), frames);
-        } catch (const ImageLibraryError &e) {
-            teardown();
-            throw CommandError{kExitBadInput, e.what()};
-        } catch (const ModuleError &e) {
-            teardown();
-            throw CommandError{kExitModule, e.what()};
-        } catch (const SceneFileError &e) {
-            teardown();
-            throw CommandError{kExitBadInput, e.what()};
         } catch (const std::bad_alloc &) {
             teardown();
-            throw CommandError{kExitBadInput, sceneFile + ": out of memory while loading the "
-                                                          "scene's meshes and images"};
+            throw Failure(FailureKind::OutOfMemory,
+                          sceneFile +
+                              ": out of memory while loading the scene's meshes and images");
         } catch (...) {
             teardown(); // a half-built scene may hold instances already
             throw;
@@ -127,10 +107,14 @@ public:
         if (common.savePath.empty())
             return;
         try {
-            const std::string text = savedSceneText({common.savePath, &parsed_, &host_, &built_});
+            const std::string text = savedSceneText({common.savePath, &parsed_, &built_});
             files.push_back({common.savePath, {text.begin(), text.end()}});
+        } catch (const Failure &) {
+            throw;
+        } catch (const std::bad_alloc &) {
+            throw;
         } catch (const std::exception &e) {
-            throw CommandError{kExitOutput, e.what()};
+            throw Failure(FailureKind::Output, e.what());
         }
     }
 
@@ -163,8 +147,8 @@ private:
 Pass passFrom(const std::string &name) {
     const auto pass = passByName(name);
     if (!pass)
-        throw CommandError{kExitBadInput,
-                           "unknown pass \"" + name + "\" (use color, normal, surface or input)"};
+        throw Failure(FailureKind::BadInput,
+                      "unknown pass \"" + name + "\" (use color, normal, surface or input)");
     return *pass;
 }
 
@@ -173,7 +157,7 @@ std::optional<SampleDepth> depthFrom(const std::string &name) {
         return std::nullopt;
     const auto depth = depthByName(name);
     if (!depth)
-        throw CommandError{kExitBadInput, "unknown depth \"" + name + "\" (use 8, 16 or float)"};
+        throw Failure(FailureKind::BadInput, "unknown depth \"" + name + "\" (use 8, 16 or float)");
     return depth;
 }
 
@@ -196,27 +180,34 @@ void prepareInput(Session &session, RenderSettings &settings, const std::string 
                   GradientInput &input) {
     if (settings.pass != Pass::Input) {
         if (!name.empty())
-            throw CommandError{kExitBadInput, "--input belongs to the input pass"};
+            throw Failure(FailureKind::BadInput, "--input belongs to the input pass");
         return;
     }
     if (name.empty())
-        throw CommandError{kExitBadInput, "the input pass needs --input NAME"};
-    try {
-        input = findGradientInput(session.built(), session.scene(), name);
-    } catch (const std::exception &e) {
-        throw CommandError{kExitBadInput, e.what()};
-    }
+        throw Failure(FailureKind::BadInput, "the input pass needs --input NAME");
+    input = findGradientInput(session.built(), session.scene(), name);
     settings.input = &input;
 }
 
-void noteRange(const CommonOptions &common, const GradientInput *input, const InputRange &range) {
-    if (!input || common.quiet)
+// A note for the user on standard error, which --quiet silences: what the
+// command did, never what it failed at.
+[[gnu::format(printf, 2, 3)]] void note(const CommonOptions &common, const char *format, ...) {
+    if (common.quiet)
         return;
-    std::fprintf(stderr,
-                 "input \"%s\": %g .. %g shown as black .. white; values seen %g .. %g over %ld "
-                 "spots\n",
-                 input->desc.name ? input->desc.name : "", input->desc.start, input->desc.end,
-                 range.minimum, range.maximum, range.spots);
+    std::va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+void noteRange(const CommonOptions &common, const GradientInput *input, const InputRange &range) {
+    if (!input)
+        return;
+    note(common,
+         "input \"%s\": %g .. %g shown as black .. white; values seen %g .. %g over %ld "
+         "spots\n",
+         input->desc.name ? input->desc.name : "", input->desc.start, input->desc.end,
+         range.minimum, range.maximum, range.spots);
 }
 
 // How a pass is written: a PNG's colour stored and tagged by --colour
@@ -245,12 +236,7 @@ std::vector<unsigned char> encoded(const std::string &path, const RenderImage &i
 // One image written now, whole or not at all (a frame of a range).
 void write(const std::string &path, const RenderImage &image, const std::string &depth,
            const CommonOptions &common, PassOutput output) {
-    const auto d = depthFrom(depth);
-    try {
-        writeImageFile(path, encoded(path, image, d, common, output));
-    } catch (const ImageWriteError &e) {
-        throw CommandError{kExitOutput, e.what()};
-    }
+    writeImageFile(path, encoded(path, image, depthFrom(depth), common, output));
 }
 
 // The image file's bytes, to be written with the command's other outputs.
@@ -259,22 +245,16 @@ void addImage(std::vector<FileContent> &files, const std::string &path, const Re
     const auto d = depthFrom(depth);
     try {
         files.push_back({path, encoded(path, image, d, common, output)});
-    } catch (const ImageWriteError &e) {
-        throw CommandError{kExitOutput, e.what()};
     } catch (const std::bad_alloc &) {
-        throw CommandError{kExitOutput, path + ": out of memory while encoding a " +
-                                            std::to_string(image.width) + " x " +
-                                            std::to_string(image.height) + " image"};
+        throw Failure(FailureKind::OutOfMemory, path + ": out of memory while encoding a " +
+                                                    std::to_string(image.width) + " x " +
+                                                    std::to_string(image.height) + " image");
     }
 }
 
 // Every output at the end, all written before the first is put in place.
 void writeOutputs(const std::vector<FileContent> &files) {
-    try {
-        writeFilesTogether(files);
-    } catch (const FileWriteError &e) {
-        throw CommandError{kExitOutput, e.what()};
-    }
+    writeFilesTogether(files);
 }
 
 // The outputs the command will write (empty names left out), each with a
@@ -289,17 +269,13 @@ std::vector<std::string> checkedOutputs(const CommonOptions &common, const std::
     for (const std::string &p : paths)
         if (!p.empty())
             outputs.push_back(p);
-    try {
-        for (const std::string &p : outputs)
-            checkOutputFolder(p);
-        if (frames) {
-            checkOutputFolder(frameFileName(frames->pattern, frames->range.first));
-            refuseOutputsOverInputs(outputs, *frames, {sceneFile, common.modulePath});
-        } else {
-            refuseOutputsOverInputs(outputs, {sceneFile, common.modulePath});
-        }
-    } catch (const OutputCheckError &e) {
-        throw CommandError{kExitOutput, e.what()};
+    for (const std::string &p : outputs)
+        checkOutputFolder(p);
+    if (frames) {
+        checkOutputFolder(frameFileName(frames->pattern, frames->range.first));
+        refuseOutputsOverInputs(outputs, *frames, {sceneFile, common.modulePath});
+    } else {
+        refuseOutputsOverInputs(outputs, {sceneFile, common.modulePath});
     }
     return outputs;
 }
@@ -311,10 +287,10 @@ void checkImageSize(const char *command, int width, int height) {
     const std::uint64_t bytes = pixelBytes(width, height, 4 * sizeof(float));
     const std::uint64_t usable = usableMemory();
     if (bytes > usable)
-        throw CommandError{kExitBadInput, std::string(command) + ": a " + std::to_string(width) +
-                                              " x " + std::to_string(height) + " image needs " +
-                                              formatBytes(bytes) + ", more than the " +
-                                              formatBytes(usable) + " of memory there is"};
+        throw Failure(FailureKind::OutOfMemory,
+                      std::string(command) + ": a " + std::to_string(width) + " x " +
+                          std::to_string(height) + " image needs " + formatBytes(bytes) +
+                          ", more than the " + formatBytes(usable) + " of memory there is");
 }
 
 // The render's own image, named in the message when memory runs out.
@@ -323,25 +299,17 @@ RenderImage rendered(const char *command, int width, int height, Work &&work) {
     try {
         return work();
     } catch (const std::bad_alloc &) {
-        throw CommandError{kExitBadInput,
-                           std::string(command) + ": out of memory for a " + std::to_string(width) +
-                               " x " + std::to_string(height) + " image (" +
-                               formatBytes(pixelBytes(width, height, 4 * sizeof(float))) +
-                               " for its pixels alone)"};
+        throw Failure(FailureKind::OutOfMemory,
+                      std::string(command) + ": out of memory for a " + std::to_string(width) +
+                          " x " + std::to_string(height) + " image (" +
+                          formatBytes(pixelBytes(width, height, 4 * sizeof(float))) +
+                          " for its pixels alone)");
     }
 }
 
 void checkOutputName(const std::string &path, const std::string &depth) {
-    try {
-        checkOutputFolder(path); // "is a folder" before "unknown image type"
-    } catch (const OutputCheckError &e) {
-        throw CommandError{kExitOutput, e.what()};
-    }
-    try {
-        resolveDepth(path, depthFrom(depth));
-    } catch (const ImageWriteError &e) {
-        throw CommandError{kExitBadInput, e.what()};
-    }
+    checkOutputFolder(path); // "is a folder" before "unknown image type"
+    resolveDepth(path, depthFrom(depth));
 }
 
 // What a frame range writes besides its frames, checked before any work.
@@ -354,21 +322,14 @@ FrameOutputs frameOutputs(const RenderOptions &options, double fps, const FrameR
                           const RenderSettings &settings, const ParamWorld &world,
                           PngColour colour) {
     FrameOutputs outputs;
-    try {
-        if (!options.preview.empty())
-            outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps, colour);
-        // The sheet's memory comes out of what the scene's images leave.
-        const std::uint64_t left = world.imageBudget() > world.imageBytes()
-                                       ? world.imageBudget() - world.imageBytes()
-                                       : 0;
-        if (!options.sheet.empty())
-            outputs.sheet = std::make_unique<ContactSheet>(
-                options.sheet, range.count(), settings.width, settings.height, left, colour);
-    } catch (const ImageWriteError &e) {
-        throw CommandError{kExitBadInput, e.what()};
-    } catch (const ImageLibraryError &e) {
-        throw CommandError{kExitOutput, e.what()};
-    }
+    if (!options.preview.empty())
+        outputs.preview = std::make_unique<AnimatedPreview>(options.preview, fps, colour);
+    // The sheet's memory comes out of what the scene's images leave.
+    const std::uint64_t left =
+        world.imageBudget() > world.imageBytes() ? world.imageBudget() - world.imageBytes() : 0;
+    if (!options.sheet.empty())
+        outputs.sheet = std::make_unique<ContactSheet>(options.sheet, range.count(), settings.width,
+                                                       settings.height, left, colour);
     return outputs;
 }
 
@@ -391,17 +352,11 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
         seen = workers::mergedRange(seen, values);
         const std::string file = frameFileName(options.output, frame);
         write(file, image, options.depth, common, output);
-        try {
-            if (outputs.preview)
-                outputs.preview->add(image);
-            if (outputs.sheet)
-                outputs.sheet->add(image);
-        } catch (const ImageWriteError &e) {
-            throw CommandError{kExitOutput, e.what()};
-        }
-        if (!common.quiet)
-            std::fprintf(stderr, "frame %d (%zu of %zu): %s\n", frame, i + 1, range.count(),
-                         file.c_str());
+        if (outputs.preview)
+            outputs.preview->add(image);
+        if (outputs.sheet)
+            outputs.sheet->add(image);
+        note(common, "frame %d (%zu of %zu): %s\n", frame, i + 1, range.count(), file.c_str());
     };
     if (pool) {
         std::vector<int> numbers;
@@ -418,30 +373,20 @@ void renderFrames(const CommonOptions &common, const RenderOptions &options, Ses
         }
     }
     noteRange(common, settings.input, seen);
-    try {
-        if (outputs.preview)
-            outputs.preview->finish();
-        if (outputs.sheet)
-            outputs.sheet->finish();
-    } catch (const ImageWriteError &e) {
-        throw CommandError{kExitOutput, e.what()};
-    }
-    if (!common.quiet) {
-        if (outputs.preview)
-            std::fprintf(stderr, "preview: %s\n", options.preview.c_str());
-        if (outputs.sheet)
-            std::fprintf(stderr, "contact sheet: %s\n", options.sheet.c_str());
-    }
+    if (outputs.preview)
+        outputs.preview->finish();
+    if (outputs.sheet)
+        outputs.sheet->finish();
+    if (outputs.preview)
+        note(common, "preview: %s\n", options.preview.c_str());
+    if (outputs.sheet)
+        note(common, "contact sheet: %s\n", options.sheet.c_str());
 }
 
 FrameRange frameRangeFrom(const RenderOptions &options) {
-    try {
-        const FrameRange range = parseFrameRange(*options.frames);
-        checkFramePattern(options.output);
-        return range;
-    } catch (const FrameRangeError &e) {
-        throw CommandError{kExitBadInput, e.what()};
-    }
+    const FrameRange range = parseFrameRange(*options.frames);
+    checkFramePattern(options.output);
+    return range;
 }
 
 // A render worker's options: its own threads and image memory in place of
@@ -475,28 +420,10 @@ workers::StartedWorkers startWorkers(CommonOptions &common, const std::string &r
     return started;
 }
 
-template <typename Body> int guarded(Body &&body) {
-    try {
-        return body();
-    } catch (const CommandError &e) {
-        std::cerr << "ondle-render: " << e.message << "\n";
-        return e.code;
-    } catch (const workers::WorkerFault &e) {
-        std::cerr << "ondle-render: " << e.what() << "\n";
-        return kExitWorker;
-    } catch (const std::bad_alloc &) {
-        std::cerr << "ondle-render: out of memory\n";
-        return kExitBadInput;
-    } catch (const std::exception &e) {
-        std::cerr << "ondle-render: " << e.what() << "\n";
-        return kExitBadInput;
-    }
-}
-
 } // namespace
 
 int runRender(const CommonOptions &given, const RenderOptions &options) {
-    return guarded([&] {
+    return runCommand([&] {
         CommonOptions common = asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         checkOutputName(options.output, options.depth);
@@ -504,7 +431,7 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
         if (options.frames)
             frames = FrameFiles{options.output, frameRangeFrom(options)};
         else if (!options.preview.empty() || !options.sheet.empty())
-            throw CommandError{kExitBadInput, "--preview and --sheet belong to --frames"};
+            throw Failure(FailureKind::BadInput, "--preview and --sheet belong to --frames");
         if (options.width && options.height)
             checkImageSize("render", *options.width, *options.height);
         std::vector<std::string> paths = {options.preview, options.sheet};
@@ -536,7 +463,7 @@ int runRender(const CommonOptions &given, const RenderOptions &options) {
         settings.samples =
             options.samples.value_or(sceneSamples > 0 ? sceneSamples : kDefaultRenderSamples);
         if (session.scene().cameras.empty())
-            throw CommandError{kExitBadInput, options.scene + ": the scene has no camera"};
+            throw Failure(FailureKind::BadInput, options.scene + ": the scene has no camera");
         checkImageSize("render", settings.width, settings.height);
         if (common.workerChannel >= 0) {
             settings.progress = false;
@@ -578,8 +505,9 @@ Object &namedObject(Session &session, const std::string &sceneFile, const std::s
         std::string names;
         for (const auto &o : session.scene().objects)
             names += (names.empty() ? "\"" : ", \"") + o->name + "\"";
-        throw CommandError{kExitBadInput, sceneFile + ": no object is named \"" + name + "\"" +
-                                              (names.empty() ? "" : " (there are " + names + ")")};
+        throw Failure(FailureKind::BadInput,
+                      sceneFile + ": no object is named \"" + name + "\"" +
+                          (names.empty() ? "" : " (there are " + names + ")"));
     }
     return *object;
 }
@@ -587,7 +515,7 @@ Object &namedObject(Session &session, const std::string &sceneFile, const std::s
 // The tangent-space side's green axis; only a map in tangent space has one.
 GreenAxis greenFrom(const std::string &green, bool tangent, const char *owner) {
     if (!green.empty() && !tangent)
-        throw CommandError{kExitBadInput, std::string("--green belongs to ") + owner};
+        throw Failure(FailureKind::BadInput, std::string("--green belongs to ") + owner);
     return greenAxisByName(green).value_or(GreenAxis::Up);
 }
 
@@ -601,20 +529,21 @@ int paddingFrom(const std::string &text) {
             return rings;
     } catch (const std::exception &) {
     }
-    throw CommandError{kExitBadInput, "--padding takes 0 to 64 rings or \"all\""};
+    throw Failure(FailureKind::BadInput, "--padding takes 0 to 64 rings or \"all\"");
 }
 
 void checkProjectionOptions(const BakeOptions &options) {
     if (options.from.empty()) {
         if (options.distance || !options.cage.empty() || !options.misses.empty())
-            throw CommandError{kExitBadInput, "--distance, --cage and --misses belong to --from"};
+            throw Failure(FailureKind::BadInput,
+                          "--distance, --cage and --misses belong to --from");
         return;
     }
     if (options.distance && !options.cage.empty())
-        throw CommandError{kExitBadInput,
-                           "--distance and --cage exclude each other: a cage sets the rays itself"};
+        throw Failure(FailureKind::BadInput,
+                      "--distance and --cage exclude each other: a cage sets the rays itself");
     if (options.distance && !(*options.distance > 0.0 && std::isfinite(*options.distance)))
-        throw CommandError{kExitBadInput, "--distance must be a positive number"};
+        throw Failure(FailureKind::BadInput, "--distance must be a positive number");
     if (!options.misses.empty())
         checkOutputName(options.misses, "");
 }
@@ -632,8 +561,10 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
         // A cage is a pose of the object's own mesh, read as a deformed pose is.
         try {
             loadObjDeformedPose(low.mesh(), options.cage);
+        } catch (const std::bad_alloc &) {
+            throw;
         } catch (const std::exception &e) {
-            throw CommandError{kExitBadInput, std::string("--cage: ") + e.what()};
+            throw Failure(FailureKind::BadInput, std::string("--cage: ") + e.what());
         }
         projection.cage = std::move(low.mesh().otherPositions);
         low.mesh().otherPositions.clear();
@@ -642,8 +573,8 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
         const double d =
             options.distance.value_or(defaultProjectionDistance(low, high, session.scene().time));
         if (!(d > 0.0))
-            throw CommandError{kExitBadInput, "the meshes have no size to take a distance from: "
-                                              "give --distance"};
+            throw Failure(FailureKind::BadInput, "the meshes have no size to take a distance from: "
+                                                 "give --distance");
         projection.distance = d;
         char text[200];
         if (options.distance)
@@ -659,12 +590,12 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
     try {
         checkProjectionReach(low, high, session.scene().time, projection);
     } catch (const std::runtime_error &e) {
-        throw CommandError{kExitBadInput,
-                           (options.cage.empty() ? "" : "--cage " + options.cage + ": ") +
-                               std::string(e.what())};
+        throw Failure(FailureKind::BadInput,
+                      (options.cage.empty() ? "" : "--cage " + options.cage + ": ") +
+                          std::string(e.what()));
     }
-    std::printf("projecting \"%s\" onto \"%s\": %s\n", high.name.c_str(), low.name.c_str(),
-                rays.c_str());
+    note(common, "projecting \"%s\" onto \"%s\": %s\n", high.name.c_str(), low.name.c_str(),
+         rays.c_str());
     // Without a smoothing angle the detailed mesh's normals are its faces',
     // which a map shows as facets: worth a word, since it is easy to forget.
     std::set<std::string> tags;
@@ -673,12 +604,10 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
     for (const std::string &tag : tags) {
         const Surface *surface = session.scene().surfaceByName(tag, high.name);
         if (!surface || !surface->smoothingAngle || !(*surface->smoothingAngle > 0.0))
-            std::printf("note: surface \"%s\" of \"%s\" %s, so its normals are flat per "
-                        "polygon\n",
-                        tag.c_str(), high.name.c_str(),
-                        surface ? "smooths nothing" : "is not in the scene");
+            note(common, "note: surface \"%s\" of \"%s\" %s, so its normals are flat per polygon\n",
+                 tag.c_str(), high.name.c_str(),
+                 surface ? "smooths nothing" : "is not in the scene");
     }
-    std::fflush(stdout);
     RenderImage image;
     if (common.workerChannel >= 0) {
         ProjectedBake bake(session.scene(), low, high, options.size, projection, settings);
@@ -696,19 +625,24 @@ RenderImage bakeFrom(const CommonOptions &common, Session &session, const BakeOp
         image = bakeProjected(session.scene(), low, high, options.size, projection, settings,
                               &report, &range);
     }
-    std::printf("missed %ld of %ld texels", report.missed, report.texels);
-    if (report.missed)
-        std::printf(" (%.2f%%): they keep \"%s\"'s own normal; %s",
-                    100.0 * report.missed / static_cast<double>(report.texels), low.name.c_str(),
-                    !options.cage.empty() ? "a cage further out may reach them"
-                    : largerDistanceMayHelp(report.distance, low, high, session.scene().time)
-                        ? "a larger --distance may reach them"
-                        : "their rays start beyond the meshes already, so a larger --distance "
-                          "reaches nothing more");
+    // One line: what missed, and what may reach it.
+    std::string missed = "missed " + std::to_string(report.missed) + " of " +
+                         std::to_string(report.texels) + " texels";
+    if (report.missed) {
+        char text[300];
+        std::snprintf(text, sizeof text, " (%.2f%%): they keep \"%s\"'s own normal; %s",
+                      100.0 * report.missed / static_cast<double>(report.texels), low.name.c_str(),
+                      !options.cage.empty() ? "a cage further out may reach them"
+                      : largerDistanceMayHelp(report.distance, low, high, session.scene().time)
+                          ? "a larger --distance may reach them"
+                          : "their rays start beyond the meshes already, so a larger --distance "
+                            "reaches nothing more");
+        missed += text;
+    }
     if (report.partlyMissed)
-        std::printf("; %ld more missed with some of their %d rays (grey in --misses)",
-                    report.partlyMissed, settings.samples);
-    std::printf("\n");
+        missed += "; " + std::to_string(report.partlyMissed) + " more missed with some of their " +
+                  std::to_string(settings.samples) + " rays (grey in --misses)";
+    note(common, "%s\n", missed.c_str());
     return image;
 }
 
@@ -731,43 +665,33 @@ std::optional<MapKind> mapKindFrom(const BakeOptions &options) {
     if (options.map.empty())
         return std::nullopt;
     if (options.pass != "surface" || !options.input.empty())
-        throw CommandError{kExitBadInput, "--map chooses the pass and the inputs itself: give "
-                                          "--map or --pass and --input"};
+        throw Failure(FailureKind::BadInput, "--map chooses the pass and the inputs itself: give "
+                                             "--map or --pass and --input");
     if (!options.from.empty())
-        throw CommandError{kExitBadInput, "--map measures the object itself: --from belongs to "
-                                          "normal maps"};
-    try {
-        return mapKindByName(options.map);
-    } catch (const MapKindError &e) {
-        throw CommandError{kExitBadInput, e.what()};
-    }
+        throw Failure(FailureKind::BadInput, "--map measures the object itself: --from belongs to "
+                                             "normal maps");
+    return mapKindByName(options.map);
 }
 
 RenderImage bakeMap(Session &session, const CommonOptions &common, const BakeOptions &options,
                     Object &object, MapKind kind, const RenderSettings &settings) {
     std::vector<MapChannelReport> channels;
     RenderImage image;
-    try {
-        image = bakeMapKind(session.scene(), session.built(), object, kind, options.size, settings,
-                            &channels);
-    } catch (const MapKindError &e) {
-        throw CommandError{kExitBadInput, e.what()};
-    }
-    if (!common.quiet)
-        for (size_t c = 0; c < channels.size(); ++c)
-            std::fprintf(stderr,
-                         "map %s%s: \"%s\" %g .. %g shown as 0 .. 1; values seen %g .. %g\n",
-                         options.map.c_str(),
-                         channels.size() > 1 ? std::string(" ").append(1, "RGB"[c]).c_str() : "",
-                         channels[c].input.c_str(), channels[c].black, channels[c].white,
-                         channels[c].seen.minimum, channels[c].seen.maximum);
+    image = bakeMapKind(session.scene(), session.built(), object, kind, options.size, settings,
+                        &channels);
+    for (size_t c = 0; c < channels.size(); ++c)
+        note(common, "map %s%s: \"%s\" %g .. %g shown as 0 .. 1; values seen %g .. %g\n",
+             options.map.c_str(),
+             channels.size() > 1 ? std::string(" ").append(1, "RGB"[c]).c_str() : "",
+             channels[c].input.c_str(), channels[c].black, channels[c].white,
+             channels[c].seen.minimum, channels[c].seen.maximum);
     return image;
 }
 
 } // namespace
 
 int runBake(const CommonOptions &given, const BakeOptions &options) {
-    return guarded([&] {
+    return runCommand([&] {
         CommonOptions common = asWorker(given);
         RenderSettings settings = settingsFor(common, passFrom(options.pass));
         settings.padding = paddingFrom(options.padding);
@@ -781,28 +705,35 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
         // its texels mean another normal here: a tangent-space map grows its
         // islands' own edges instead.
         if (tangent && options.paddingMode == "adjacent")
-            throw CommandError{kExitBadInput,
-                               "--padding-mode adjacent copies texels from across a UV seam, "
-                               "which a tangent-space map encodes in another frame: use "
-                               "--padding-mode edge (the default with --space tangent)"};
+            throw Failure(FailureKind::BadInput,
+                          "--padding-mode adjacent copies texels from across a UV seam, "
+                          "which a tangent-space map encodes in another frame: use "
+                          "--padding-mode edge (the default with --space tangent)");
         settings.paddingMode = paddingModeByName(options.paddingMode)
                                    .value_or(tangent ? PaddingMode::Edge : PaddingMode::Adjacent);
         const GreenAxis green = greenFrom(options.green, tangent, "--space tangent");
         if (tangent && settings.pass != Pass::Surface)
-            throw CommandError{kExitBadInput, "--space tangent re-encodes the object-space normals "
-                                              "that \"Create normal map\" leaves in the surface "
-                                              "pass"};
+            throw Failure(FailureKind::BadInput,
+                          "--space tangent re-encodes the object-space normals "
+                          "that \"Create normal map\" leaves in the surface "
+                          "pass");
         if (tangent && map)
-            throw CommandError{kExitBadInput, "--space tangent belongs to normal maps, not --map"};
+            throw Failure(FailureKind::BadInput,
+                          "--space tangent belongs to normal maps, not --map");
         checkImageSize("bake", options.size, options.size);
         std::vector<std::string> outputs =
             checkedOutputs(common, options.scene, {options.output, options.misses});
         if (!options.cage.empty())
-            refuseOverwriting(outputs, {options.cage});
+            refuseOutputsOverInputs(outputs, {options.cage});
         // Workers load their scenes while this process loads its own. A map
         // kind is several bakes and scales in one process.
         workers::JobSpots spots;
         spots.known = static_cast<double>(options.size) * options.size * options.samples;
+        if (map && options.workers != "auto" && options.workers != "1" &&
+            common.workerChannel < 0)
+            note(common, "note: --map %s bakes its inputs in this process alone; --workers %s "
+                         "is not used\n",
+                 options.map.c_str(), options.workers.c_str());
         const workers::StartedWorkers started =
             startWorkers(common, map ? "1" : options.workers, options.scene, settings.pass, spots);
         Session session(common, options.scene, outputs);
@@ -810,8 +741,8 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
         prepareInput(session, settings, options.input, input);
         Object *object = &namedObject(session, options.scene, options.object);
         if (!object->mesh().hasUVs())
-            throw CommandError{kExitBadInput, options.scene + ": object \"" + options.object +
-                                                  "\" has no UVs to bake into"};
+            throw Failure(FailureKind::BadInput, options.scene + ": object \"" + options.object +
+                                                     "\" has no UVs to bake into");
         // An object-space map holds the rest pose's normals: bake undeformed.
         object->mesh().otherPositions.clear();
         if (tangent)
@@ -845,20 +776,20 @@ int runBake(const CommonOptions &given, const BakeOptions &options) {
 }
 
 int runPanel(const CommonOptions &common, const PanelOptions &options) {
-    return guarded([&] {
+    return runCommand([&] {
         Session session(common, options.scene);
         if (options.scene.empty()) {
             // One new instance on a scratch surface shows the defaults.
             if (!session.module().find(LWSHADER_HCLASS, options.server))
-                throw CommandError{kExitBadInput,
-                                   "the module offers no shader \"" + options.server + "\""};
+                throw Failure(FailureKind::BadInput,
+                              "the module offers no shader \"" + options.server + "\"");
             Surface &surface = session.scene().addSurface("Default", "");
             std::string error;
             auto slot =
                 addShader(surface, activateShaderHandler(session.module(), options.server), &error);
             if (!slot)
-                throw CommandError{kExitModule, "the shader could not be created" +
-                                                    (error.empty() ? "" : ": " + error)};
+                throw Failure(FailureKind::Module, "the shader could not be created" +
+                                                       (error.empty() ? "" : ": " + error));
             BuiltShader b;
             b.slot = slot;
             b.surface = &surface;
@@ -885,18 +816,21 @@ int runPanel(const CommonOptions &common, const PanelOptions &options) {
             any = true;
         }
         if (!any)
-            throw CommandError{kExitBadInput, options.scene + ": no surface carries the shader \"" +
-                                                  options.server + "\""};
+            throw Failure(FailureKind::BadInput, options.scene +
+                                                     ": no surface carries the shader \"" +
+                                                     options.server + "\"");
+        finishStandardOutput();
         return 0;
     });
 }
 
 int runConvert(const CommonOptions &common, const ConvertOptions &options) {
-    return guarded([&] {
+    return runCommand([&] {
         const MapSpace to = mapSpaceByName(options.to).value_or(MapSpace::Tangent);
         const GreenAxis green = greenFrom(options.green, true, "");
         if (!common.savePath.empty())
-            throw CommandError{kExitBadInput, "--save belongs to the commands that load a scene"};
+            throw Failure(FailureKind::BadInput,
+                          "--save belongs to the commands that load a scene");
         checkOutputName(options.output, options.depth);
         const auto outputs = checkedOutputs(common, options.map, {options.output});
         refuseOverwriting(outputs, {options.mesh});
@@ -905,11 +839,13 @@ int runConvert(const CommonOptions &common, const ConvertOptions &options) {
         Object &object = scene.addObject("Mesh");
         try {
             object.mesh() = loadObjMesh(options.mesh);
+        } catch (const std::bad_alloc &) {
+            throw;
         } catch (const std::exception &e) {
-            throw CommandError{kExitBadInput, e.what()};
+            throw Failure(FailureKind::BadInput, e.what());
         }
         if (!object.mesh().hasUVs())
-            throw CommandError{kExitBadInput, options.mesh + ": the mesh has no UVs"};
+            throw Failure(FailureKind::BadInput, options.mesh + ": the mesh has no UVs");
         // The corner normals as a scene with the same keys would make them.
         object.normals.weighting =
             normalWeightingByName(options.normals).value_or(NormalWeighting::Unweighted);
@@ -922,28 +858,25 @@ int runConvert(const CommonOptions &common, const ConvertOptions &options) {
                     options.smoothing * 3.14159265358979323846 / 180.0;
         Image map;
         std::string why;
-        try {
-            if (!readImageFile(options.map, map, common.maxImageMemory, &why))
-                throw CommandError{kExitBadInput, options.map + ": " + why};
-        } catch (const ImageLibraryError &e) {
-            throw CommandError{kExitBadInput, e.what()};
-        }
+        if (!readImageFile(options.map, map, common.maxImageMemory, &why))
+            throw Failure(FailureKind::BadInput, options.map + ": " + why);
         ConversionReport report;
         RenderImage image;
         try {
             image = convertNormalMap(map, object.mesh(), *restTangentFrames(scene, object), to,
                                      green, options.padding, common.threads, &report);
+        } catch (const Failure &) {
+            throw;
         } catch (const std::runtime_error &e) {
-            throw CommandError{kExitBadInput, options.map + ": " + e.what()};
+            throw Failure(FailureKind::BadInput, options.map + ": " + e.what());
         }
-        if (!common.quiet) {
-            std::fprintf(stderr, "converted %ld texels into %s space", report.texels,
-                         options.to.c_str());
-            if (report.unchanged)
-                std::fprintf(stderr, " (%ld kept as they were: their frame has no volume)",
-                             report.unchanged);
-            std::fprintf(stderr, "\n");
-        }
+        if (report.unchanged)
+            note(common,
+                 "converted %ld texels into %s space (%ld kept as they were: their frame "
+                 "has no volume)\n",
+                 report.texels, options.to.c_str(), report.unchanged);
+        else
+            note(common, "converted %ld texels into %s space\n", report.texels, options.to.c_str());
         // A PNG keeps the finer samples of a map that has them, unless told.
         std::string depth = options.depth;
         if (depth.empty() && map.pixels8.empty() &&

@@ -1,4 +1,5 @@
-// The subcommands of ondle-render, each returning the process's exit code.
+// The subcommands of ondle-render, each returning the process's exit code
+// (hostsim/cli/exit_codes.h decides a failure's).
 #ifndef HOSTSIM_CLI_COMMANDS_H
 #define HOSTSIM_CLI_COMMANDS_H
 
@@ -10,12 +11,6 @@
 #include "hostsim/scene/param_world.h"
 
 namespace hostsim {
-
-// Exit codes. Command-line mistakes exit with CLI11's own codes.
-constexpr int kExitBadInput = 1; // the scene or a file it names is wrong
-constexpr int kExitModule = 2;   // the plug-in module cannot be loaded or used
-constexpr int kExitOutput = 3;   // the output image cannot be written
-constexpr int kExitWorker = 4;   // a render worker failed or could not be started
 
 struct CommonOptions {
     std::string modulePath;

@@ -1,13 +1,14 @@
 // ondle-render: the stand-in host's command line.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "hostsim/base/interruption.h"
 #include "hostsim/base/sample_counts.h"
 #include "hostsim/cli/commands.h"
+#include "hostsim/cli/exit_codes.h"
 #include "hostsim/cli/module_loader.h"
 #include "hostsim/cli/option_checks.h"
 #include "hostsim/cli/scene_save.h"
@@ -17,7 +18,7 @@
 namespace {
 
 int runInfo(const std::string &modulePath) {
-    try {
+    return hostsim::runCommand([&] {
         hostsim::LoadedModule module(modulePath);
         const ModuleDescriptor &d = module.descriptor();
         std::printf("module   %s\n", module.path().c_str());
@@ -25,16 +26,17 @@ int runInfo(const std::string &modulePath) {
                     d.sysMachine);
         for (const ServerRecord *r : module.servers())
             std::printf("server   %-16s %s\n", r->className, r->name);
+        hostsim::finishStandardOutput();
         return 0;
-    } catch (const std::exception &e) {
-        std::cerr << "ondle-render: " << e.what() << "\n";
-        return hostsim::kExitModule;
-    }
+    });
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    // A reader of standard output that goes away (`| head`) must not end a
+    // command whose files are written: its writes fail instead (EPIPE).
+    std::signal(SIGPIPE, SIG_IGN);
     hostsim::installInterruptionHandlers();
     CLI::App app{"ondle-render: loads the Ondle_NormalMap plug-in and renders with it"};
     app.require_subcommand(1);
@@ -66,8 +68,7 @@ int main(int argc, char **argv) {
         ->check(CLI::IsMember({"bilinear", "trilinear", "anisotropic"}));
     app.add_flag("--strict", common.strict,
                  "fail when a shader's saved data is damaged or not read whole (default: warn)");
-    if (hostsim::sceneSaveAvailable())
-        app.add_option("--save", common.savePath, "save the scene to this file afterwards");
+    app.add_option("--save", common.savePath, "save the scene to this file afterwards");
     // A render worker's own options, given by the command that starts it.
     app.add_option("--worker-channel", common.workerChannel)->group("");
     app.add_option("--worker-threads", common.workerThreads)->group("");
@@ -153,11 +154,13 @@ int main(int argc, char **argv) {
                         "an OBJ of the object's topology whose points the rays start from");
     bakeCmd->add_option("--misses", bake.misses,
                         "an image of the texels whose ray met nothing (white)");
-    bakeCmd->add_option("--space", bake.space,
-                        "write the normals in object (default) or tangent space")
+    bakeCmd
+        ->add_option("--space", bake.space,
+                     "write the normals in object (default) or tangent space")
         ->check(CLI::IsMember({"object", "tangent"}));
-    bakeCmd->add_option("--green", bake.green,
-                        "with --space tangent: +y (OpenGL, default) or -y (DirectX)")
+    bakeCmd
+        ->add_option("--green", bake.green,
+                     "with --space tangent: +y (OpenGL, default) or -y (DirectX)")
         ->check(CLI::IsMember({"+y", "-y"}));
     bakeCmd
         ->add_option("--samples", bake.samples,
@@ -178,16 +181,19 @@ int main(int argc, char **argv) {
     convertCmd->add_option("--to", convert.to, "the space to convert into: tangent or object")
         ->required()
         ->check(CLI::IsMember({"tangent", "object"}));
-    convertCmd->add_option("--green", convert.green,
-                           "the tangent-space map's green axis: +y (OpenGL, default) or -y "
-                           "(DirectX)")
+    convertCmd
+        ->add_option("--green", convert.green,
+                     "the tangent-space map's green axis: +y (OpenGL, default) or -y "
+                     "(DirectX)")
         ->check(CLI::IsMember({"+y", "-y"}));
-    convertCmd->add_option("--smoothing", convert.smoothing,
-                           "degrees within which the mesh's normals smooth across edges")
+    convertCmd
+        ->add_option("--smoothing", convert.smoothing,
+                     "degrees within which the mesh's normals smooth across edges")
         ->capture_default_str()
         ->check(CLI::Range(0.0, 180.0));
-    convertCmd->add_option("--normals", convert.normals,
-                           "how computed normals weigh the faces: unweighted or angle")
+    convertCmd
+        ->add_option("--normals", convert.normals,
+                     "how computed normals weigh the faces: unweighted or angle")
         ->capture_default_str()
         ->check(CLI::IsMember({"unweighted", "angle"}));
     convertCmd->add_flag("--ignore-file-normals", convert.ignoreFileNormals,
@@ -211,7 +217,8 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        return app.exit(e);
+        // --help and --version succeed; a command-line mistake is bad input.
+        return app.exit(e) == 0 ? 0 : hostsim::exitCode(hostsim::FailureKind::BadInput);
     }
     // A command stopped by a signal has removed what it was writing; the
     // process ends as the signal would have ended it.

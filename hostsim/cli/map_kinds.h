@@ -15,19 +15,19 @@
 #ifndef HOSTSIM_CLI_MAP_KINDS_H
 #define HOSTSIM_CLI_MAP_KINDS_H
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "hostsim/base/failure.h"
 #include "hostsim/cli/json_scene_build.h"
 #include "hostsim/render/renderer.h"
 #include "hostsim/scene/scene.h"
 
 namespace hostsim {
 
-class MapKindError : public std::runtime_error {
+class MapKindError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    explicit MapKindError(const std::string &message) : Failure(FailureKind::BadInput, message) {}
 };
 
 enum class MapKind { AmbientOcclusion, Thickness, Position };

@@ -3,17 +3,17 @@
 #ifndef HOSTSIM_CLI_MODULE_LOADER_H
 #define HOSTSIM_CLI_MODULE_LOADER_H
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/module.h"
+#include "hostsim/base/failure.h"
 
 namespace hostsim {
 
-class ModuleError : public std::runtime_error {
+class ModuleError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ModuleError(const std::string &message) : Failure(FailureKind::Module, message) {}
 };
 
 class LoadedModule {

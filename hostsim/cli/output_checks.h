@@ -7,10 +7,10 @@
 #ifndef HOSTSIM_CLI_OUTPUT_CHECKS_H
 #define HOSTSIM_CLI_OUTPUT_CHECKS_H
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "hostsim/base/failure.h"
 #include "hostsim/io/frame_sequence.h"
 #include "hostsim/io/json_scene.h"
 
@@ -24,9 +24,9 @@ struct FrameFiles {
     FrameRange range;
 };
 
-class OutputCheckError : public std::runtime_error {
+class OutputCheckError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    explicit OutputCheckError(const std::string &message) : Failure(FailureKind::Output, message) {}
 };
 
 // `path` names a file (not a folder) whose folder exists and takes new
@@ -43,8 +43,8 @@ void refuseOutputsOverInputs(const std::vector<std::string> &outputs,
 // never with the range: a frame's name is matched against the pattern, and
 // only the frame files that exist are looked at one by one. Also refuses a
 // frame file that is a folder.
-void refuseOutputsOverInputs(const std::vector<std::string> &outputs,
-                             const FrameFiles &frames, const std::vector<std::string> &inputs);
+void refuseOutputsOverInputs(const std::vector<std::string> &outputs, const FrameFiles &frames,
+                             const std::vector<std::string> &inputs);
 
 // The files a scene file reads: itself, its meshes, deformed poses and images.
 std::vector<std::string> sceneInputs(const SceneSettings &parsed);

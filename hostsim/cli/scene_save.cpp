@@ -8,10 +8,6 @@
 
 namespace hostsim {
 
-bool sceneSaveAvailable() {
-    return true;
-}
-
 std::string savedSceneText(const SaveRequest &request) {
     if (!request.parsed || !request.built)
         throw std::runtime_error(request.path + ": no scene to save");

@@ -10,19 +10,14 @@
 
 namespace hostsim {
 
-class Host;
-
 // Everything a save can reach: the description read, the live scene and
 // the shaders built into it.
 struct SaveRequest {
     std::string path;
     const SceneSettings *parsed = nullptr;
-    Host *host = nullptr;
     const BuiltScene *built = nullptr;
 };
 
-// Whether this build can save scenes (the option is offered only then).
-bool sceneSaveAvailable();
 // The saved scene's text, for the caller to write with its other outputs;
 // throws std::runtime_error naming the file on failure.
 std::string savedSceneText(const SaveRequest &request);

@@ -30,8 +30,8 @@ int gifWritable() noexcept {
 }
 
 int gifStart(const char *path, int width, int height, double framesPerSecond,
-             OndleGifWriter **writer, OndleImageSay say, void *user) noexcept {
-    return answered(say, user, [&] {
+             OndleGifWriter **writer, OndleImageMessageFunc onError, void *user) noexcept {
+    return withStatus(onError, user, [&] {
         *writer = nullptr;
         auto gif = std::make_unique<OndleGifWriter>();
         gif->path = path;
@@ -42,11 +42,11 @@ int gifStart(const char *path, int width, int height, double framesPerSecond,
         gif->header.attribute("gif:LoopCount", 0); // play on and on
         gif->out = OIIO::ImageOutput::create(gif->path);
         if (!gif->out) {
-            tell(say, user, OIIO::geterror());
+            passError(onError, user, OIIO::geterror());
             return ONDLE_IMAGE_FAILED;
         }
         if (!gif->out->set_ioproxy(&gif->bytes) || !gif->out->open(gif->path, gif->header)) {
-            tell(say, user, gif->out->geterror());
+            passError(onError, user, gif->out->geterror());
             return ONDLE_IMAGE_FAILED;
         }
         *writer = gif.release();
@@ -54,17 +54,17 @@ int gifStart(const char *path, int width, int height, double framesPerSecond,
     });
 }
 
-int gifAddFrame(OndleGifWriter *writer, const unsigned char *rgb, OndleImageSay say,
+int gifAddFrame(OndleGifWriter *writer, const unsigned char *rgb, OndleImageMessageFunc onError,
                 void *user) noexcept {
-    return answered(say, user, [&] {
+    return withStatus(onError, user, [&] {
         OIIO::ImageOutput &out = *writer->out;
         if (writer->frames > 0 &&
             !out.open(writer->path, writer->header, OIIO::ImageOutput::AppendSubimage)) {
-            tell(say, user, out.geterror());
+            passError(onError, user, out.geterror());
             return ONDLE_IMAGE_FAILED;
         }
         if (!out.write_image(OIIO::TypeDesc::UINT8, rgb)) {
-            tell(say, user, out.geterror());
+            passError(onError, user, out.geterror());
             return ONDLE_IMAGE_FAILED;
         }
         ++writer->frames;
@@ -72,11 +72,11 @@ int gifAddFrame(OndleGifWriter *writer, const unsigned char *rgb, OndleImageSay 
     });
 }
 
-int gifFinish(OndleGifWriter *writer, const unsigned char **bytes, size_t *size, OndleImageSay say,
-              void *user) noexcept {
-    return answered(say, user, [&] {
+int gifFinish(OndleGifWriter *writer, const unsigned char **bytes, size_t *size,
+              OndleImageMessageFunc onError, void *user) noexcept {
+    return withStatus(onError, user, [&] {
         if (!writer->out->close()) {
-            tell(say, user, writer->out->geterror());
+            passError(onError, user, writer->out->geterror());
             return ONDLE_IMAGE_FAILED;
         }
         *bytes = writer->bytes.buffer().data();

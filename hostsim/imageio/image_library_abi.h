@@ -10,9 +10,9 @@
  * The module exports one function, ondle_image_library, which returns a
  * table of plain C functions. No library type crosses: images are plain
  * sizes and sample buffers that the host owns, readers and GIF writers
- * opaque handles, words for the user handed to a callback. Every function
- * catches what the library throws and answers with a status. A table whose
- * version is not the host's is refused at load.
+ * opaque handles, error messages for the user handed to a callback.
+ * Every function catches what the library throws and answers with a
+ * status. A table whose version is not the host's is refused at load.
  */
 #ifndef HOSTSIM_IMAGEIO_IMAGE_LIBRARY_ABI_H
 #define HOSTSIM_IMAGEIO_IMAGE_LIBRARY_ABI_H
@@ -30,7 +30,7 @@ extern "C" {
 /* What a function that can fail answers. */
 enum {
     ONDLE_IMAGE_OUT_OF_MEMORY = -1, /* the library could not allocate */
-    ONDLE_IMAGE_FAILED = 0,         /* the words say why */
+    ONDLE_IMAGE_FAILED = 0,         /* the error message says why */
     ONDLE_IMAGE_OK = 1
 };
 
@@ -38,9 +38,9 @@ enum {
  * 8 or 16 bits for every channel, floats otherwise. */
 enum { ONDLE_SAMPLES_UINT8 = 1, ONDLE_SAMPLES_UINT16 = 2, ONDLE_SAMPLES_FLOAT = 3 };
 
-/* The words of a failure, handed over while the call runs; `user` is the
- * caller's own pointer. Empty words are not passed. */
-typedef void (*OndleImageSay)(void *user, const char *words);
+/* The error message of a failure, handed over while the call runs; `user`
+ * is the caller's own pointer. An empty message is not passed. */
+typedef void (*OndleImageMessageFunc)(void *user, const char *message);
 
 typedef struct OndleImageReader OndleImageReader;
 typedef struct OndleGifWriter OndleGifWriter;
@@ -68,12 +68,12 @@ typedef struct OndleImageLibrary {
      * width x height pixels are all that readImage writes. On success
      * *reader must go to closeImage. */
     int (*openImage)(const char *filename, OndleImageReader **reader, OndleImageHeader *header,
-                     OndleImageSay say, void *user);
+                     OndleImageMessageFunc onError, void *user);
     /* Decodes the first `channels` channels of every pixel, row 0 at the
      * top, into `samples` (width * height * channels of the header's
      * sample type). */
-    int (*readImage)(OndleImageReader *reader, int channels, void *samples, OndleImageSay say,
-                     void *user);
+    int (*readImage)(OndleImageReader *reader, int channels, void *samples,
+                     OndleImageMessageFunc onError, void *user);
     void (*closeImage)(OndleImageReader *reader);
 
     /* Whether GIF images of several frames can be written. */
@@ -81,20 +81,20 @@ typedef struct OndleImageLibrary {
     /* Starts an animated GIF in memory with its first frame's size; `path`
      * only names the format and the messages. */
     int (*gifStart)(const char *path, int width, int height, double framesPerSecond,
-                    OndleGifWriter **writer, OndleImageSay say, void *user);
+                    OndleGifWriter **writer, OndleImageMessageFunc onError, void *user);
     /* Adds one frame of width * height RGB bytes, row 0 at the top; every
      * frame after the first is appended as a new image of the file. */
-    int (*gifAddFrame)(OndleGifWriter *writer, const unsigned char *rgb, OndleImageSay say,
-                       void *user);
+    int (*gifAddFrame)(OndleGifWriter *writer, const unsigned char *rgb,
+                       OndleImageMessageFunc onError, void *user);
     /* Ends the file; its bytes then stay readable until gifDestroy. */
     int (*gifFinish)(OndleGifWriter *writer, const unsigned char **bytes, size_t *size,
-                     OndleImageSay say, void *user);
+                     OndleImageMessageFunc onError, void *user);
     void (*gifDestroy)(OndleGifWriter *writer);
 
     /* Scales RGBA floats down (or up) with the library's default filter
      * for the change of size. */
     int (*scaleRgba)(const float *source, int sourceWidth, int sourceHeight, float *target,
-                     int targetWidth, int targetHeight, OndleImageSay say, void *user);
+                     int targetWidth, int targetHeight, OndleImageMessageFunc onError, void *user);
 } OndleImageLibrary;
 
 typedef const OndleImageLibrary *(*OndleImageLibraryEntry)(void);

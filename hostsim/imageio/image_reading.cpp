@@ -37,8 +37,8 @@ int samplesCode(OIIO::TypeDesc type) {
 } // namespace
 
 int openImage(const char *filename, OndleImageReader **reader, OndleImageHeader *header,
-              OndleImageSay say, void *user) noexcept {
-    return answered(say, user, [&] {
+              OndleImageMessageFunc onError, void *user) noexcept {
+    return withStatus(onError, user, [&] {
         *reader = nullptr;
         // Colours are kept as stored (not multiplied by alpha): layers
         // composite a texel's colour by its alpha themselves.
@@ -46,16 +46,16 @@ int openImage(const char *filename, OndleImageReader **reader, OndleImageHeader 
         config.attribute("oiio:UnassociatedAlpha", 1);
         auto in = OIIO::ImageInput::open(filename, &config);
         if (!in) {
-            tell(say, user, OIIO::geterror());
+            passError(onError, user, OIIO::geterror());
             return ONDLE_IMAGE_FAILED;
         }
         const OIIO::ImageSpec &stored = in->spec();
         // The host sizes its buffer by width x height alone, and a volume
         // (a DDS volume texture, say) would decode all its slices into it.
         if (stored.depth != 1) {
-            tell(say, user,
-                 "a volume of " + std::to_string(stored.depth) +
-                     " slices; only flat images are read");
+            passError(onError, user,
+                      "a volume of " + std::to_string(stored.depth) +
+                          " slices; only flat images are read");
             return ONDLE_IMAGE_FAILED;
         }
         auto opened = std::make_unique<OndleImageReader>();
@@ -72,12 +72,12 @@ int openImage(const char *filename, OndleImageReader **reader, OndleImageHeader 
     });
 }
 
-int readImage(OndleImageReader *reader, int channels, void *samples, OndleImageSay say,
+int readImage(OndleImageReader *reader, int channels, void *samples, OndleImageMessageFunc onError,
               void *user) noexcept {
-    return answered(say, user, [&] {
+    return withStatus(onError, user, [&] {
         OIIO::ImageInput &in = *reader->input;
         if (!in.read_image(0, 0, 0, channels, reader->type, samples)) {
-            tell(say, user, in.geterror());
+            passError(onError, user, in.geterror());
             return ONDLE_IMAGE_FAILED;
         }
         in.close();

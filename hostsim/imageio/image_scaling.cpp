@@ -7,8 +7,9 @@
 namespace ondle_imageio {
 
 int scaleRgba(const float *source, int sourceWidth, int sourceHeight, float *target,
-              int targetWidth, int targetHeight, OndleImageSay say, void *user) noexcept {
-    return answered(say, user, [&] {
+              int targetWidth, int targetHeight, OndleImageMessageFunc onError,
+              void *user) noexcept {
+    return withStatus(onError, user, [&] {
         // The buffer only wraps the source; nothing writes through it.
         const OIIO::ImageBuf from(
             OIIO::ImageSpec(sourceWidth, sourceHeight, 4, OIIO::TypeDesc::FLOAT),
@@ -16,11 +17,11 @@ int scaleRgba(const float *source, int sourceWidth, int sourceHeight, float *tar
         OIIO::ImageBuf scaled;
         const OIIO::ROI roi(0, targetWidth, 0, targetHeight, 0, 1, 0, 4);
         if (!OIIO::ImageBufAlgo::resize(scaled, from, "", 0.0f, roi)) {
-            tell(say, user, scaled.geterror());
+            passError(onError, user, scaled.geterror());
             return ONDLE_IMAGE_FAILED;
         }
         if (!scaled.get_pixels(roi, OIIO::TypeDesc::FLOAT, target)) {
-            tell(say, user, scaled.geterror());
+            passError(onError, user, scaled.geterror());
             return ONDLE_IMAGE_FAILED;
         }
         return ONDLE_IMAGE_OK;

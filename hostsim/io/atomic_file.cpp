@@ -23,12 +23,28 @@ std::string reason(int error) {
     return std::strerror(error);
 }
 
-// The user's file-creation mask, read without leaving it changed.
-mode_t currentUmask() {
+// The user's file-creation mask. umask() can only be read by setting it,
+// which would change it for a moment for every thread that creates files;
+// the kernel shows it in /proc/self/status, and where it does not, it is
+// read once, by setting and restoring it before main, while the process has
+// no other thread.
+mode_t readCreationMask() {
+    if (std::FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask & 0777);
+    }
     const mode_t mask = umask(0);
     umask(mask);
     return mask;
 }
+
+const mode_t kCreationMask = readCreationMask();
 
 } // namespace
 
@@ -57,7 +73,7 @@ StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
         fail("locking the file", errno);
     // mkstemps makes the file private; the finished file gets the old one's
     // permissions, or those any new file of the user gets.
-    if (fchmod(fd_, replaced.mode ? *replaced.mode : 0666 & ~currentUmask()) != 0)
+    if (fchmod(fd_, replaced.mode ? *replaced.mode : 0666 & ~kCreationMask) != 0)
         fail("setting the file's permissions", errno);
 }
 

@@ -14,16 +14,17 @@
 #define HOSTSIM_IO_ATOMIC_FILE_H
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "hostsim/base/failure.h"
 
 namespace hostsim {
 
 // A write that failed; the message names the file and the system's reason.
-class FileWriteError : public std::runtime_error {
+class FileWriteError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FileWriteError(const std::string &message) : Failure(FailureKind::Output, message) {}
 };
 
 // One file being written: its temporary exists from construction until

@@ -53,14 +53,13 @@ ContactSheet::Layout ContactSheet::layoutFor(std::size_t frames, int frameWidth,
     l.thumbHeight = std::max(1, static_cast<int>(std::lround(static_cast<double>(frameHeight) *
                                                              l.thumbWidth / frameWidth)));
     l.columns = static_cast<int>(std::min<std::size_t>(frames, kSheetColumns));
-    const std::size_t rows = (frames + static_cast<std::size_t>(l.columns) - 1) /
-                             static_cast<std::size_t>(l.columns);
+    const std::size_t rows =
+        (frames + static_cast<std::size_t>(l.columns) - 1) / static_cast<std::size_t>(l.columns);
     // A range holds at most ten million frames: the height stays an int.
     l.rows = static_cast<int>(rows);
     l.width = kSheetGap + l.columns * (l.thumbWidth + kSheetGap);
-    l.height = static_cast<int>(
-        std::min<std::size_t>(kSheetGap + rows * static_cast<std::size_t>(l.thumbHeight + kSheetGap),
-                              0x7fffffff));
+    l.height = static_cast<int>(std::min<std::size_t>(
+        kSheetGap + rows * static_cast<std::size_t>(l.thumbHeight + kSheetGap), 0x7fffffff));
     return l;
 }
 
@@ -68,8 +67,7 @@ std::uint64_t ContactSheet::bytesFor(const std::string &path, std::size_t frames
                                      int frameHeight) {
     const Layout l = layoutFor(frames, frameWidth, frameHeight);
     const SampleDepth depth = resolveDepth(path, std::nullopt);
-    return pixelBytes(l.width, l.height,
-                      4 * static_cast<std::uint64_t>(bytesPerSample(depth)));
+    return pixelBytes(l.width, l.height, 4 * static_cast<std::uint64_t>(bytesPerSample(depth)));
 }
 
 ContactSheet::ContactSheet(std::string path, std::size_t frames, int frameWidth, int frameHeight,
@@ -78,11 +76,12 @@ ContactSheet::ContactSheet(std::string path, std::size_t frames, int frameWidth,
       frames_(frames), layout_(layoutFor(frames, frameWidth, frameHeight)) {
     const std::uint64_t needs = bytesFor(path_, frames, frameWidth, frameHeight);
     if (needs > budget)
-        throw ImageWriteError(path_ + ": a contact sheet of " + std::to_string(frames) +
-                              " frames needs " + formatBytes(needs) + ", more than the " +
-                              formatBytes(budget) +
-                              " that --max-memory leaves for it (render fewer frames per sheet, "
-                              "or raise --max-memory)");
+        throw ImageWriteError(
+            path_ + ": a contact sheet of " + std::to_string(frames) + " frames needs " +
+                formatBytes(needs) + ", more than the " + formatBytes(budget) +
+                " that --max-memory leaves for it (render fewer frames per sheet, "
+                "or raise --max-memory)",
+            FailureKind::BadInput);
     library_ = &imageLibrary(); // it scales the frames
     if (layout_.width == 0)
         return;
@@ -112,15 +111,15 @@ void ContactSheet::add(const RenderImage &frame) {
         return;
     }
     RenderImage thumbnail(w, h);
-    ImageLibraryWords words;
+    ImageLibraryMessage error;
     const int status =
-        library_->scaleRgba(flat.pixels.data(), frame.width, frame.height,
-                            thumbnail.pixels.data(), w, h, ImageLibraryWords::take, &words);
+        library_->scaleRgba(flat.pixels.data(), frame.width, frame.height, thumbnail.pixels.data(),
+                            w, h, ImageLibraryMessage::take, &error);
     if (status == ONDLE_IMAGE_OUT_OF_MEMORY)
         throw std::bad_alloc();
     if (status != ONDLE_IMAGE_OK)
         throw ImageWriteError(path_ + ": cannot scale a frame down" +
-                              (words.text.empty() ? "" : " (" + words.text + ")"));
+                              (error.text.empty() ? "" : " (" + error.text + ")"));
     place(thumbnail, added_++);
 }
 
@@ -163,8 +162,8 @@ void ContactSheet::finish() {
     rows.width = layout_.width;
     rows.height = layout_.height;
     rows.bitsPerSample = 8 * bytesPerSample(depth_);
-    const size_t rowBytes = static_cast<size_t>(layout_.width) * 4 *
-                            static_cast<size_t>(bytesPerSample(depth_));
+    const size_t rowBytes =
+        static_cast<size_t>(layout_.width) * 4 * static_cast<size_t>(bytesPerSample(depth_));
     rows.row = [&](int y, unsigned char *out) {
         std::memcpy(out, &bytes_[static_cast<size_t>(y) * rowBytes], rowBytes);
     };

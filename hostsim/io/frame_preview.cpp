@@ -22,12 +22,12 @@ std::vector<unsigned char> rgbBytes(const RenderImage &frame, PngColour colour) 
     return rgb;
 }
 
-// `what`, followed by the image library's own words in brackets when it
-// said any; a failed allocation inside the library is one here too.
-std::string failure(int status, const std::string &what, const ImageLibraryWords &words) {
+// `what`, followed by the image library's error message in brackets when
+// it gave one; a failed allocation inside the library is one here too.
+std::string failure(int status, const std::string &what, const ImageLibraryMessage &error) {
     if (status == ONDLE_IMAGE_OUT_OF_MEMORY)
         throw std::bad_alloc();
-    return words.text.empty() ? what : what + " (" + words.text + ")";
+    return error.text.empty() ? what : what + " (" + error.text + ")";
 }
 
 } // namespace
@@ -39,11 +39,13 @@ bool animatedGifWritable() {
 AnimatedPreview::AnimatedPreview(std::string path, double fps, PngColour colour)
     : path_(std::move(path)), fps_(fps), colour_(colour) {
     if (lowerExtension(path_) != ".gif")
-        throw ImageWriteError(path_ + ": the animated preview is a GIF image (name it .gif)");
+        throw ImageWriteError(path_ + ": the animated preview is a GIF image (name it .gif)",
+                              FailureKind::BadInput);
     library_ = &imageLibrary();
     if (!library_->gifWritable())
         throw ImageWriteError(path_ + ": this build of OpenImageIO cannot write animated GIF "
-                                      "(use --sheet for a contact sheet instead)");
+                                      "(use --sheet for a contact sheet instead)",
+                              FailureKind::Module);
 }
 
 AnimatedPreview::~AnimatedPreview() {
@@ -52,33 +54,33 @@ AnimatedPreview::~AnimatedPreview() {
 }
 
 void AnimatedPreview::add(const RenderImage &frame) {
-    ImageLibraryWords words;
+    ImageLibraryMessage error;
     if (!gif_) {
         const int status = library_->gifStart(path_.c_str(), frame.width, frame.height, fps_, &gif_,
-                                              ImageLibraryWords::take, &words);
+                                              ImageLibraryMessage::take, &error);
         if (status != ONDLE_IMAGE_OK)
             throw ImageWriteError(
-                failure(status, path_ + ": cannot start the animated preview", words));
+                failure(status, path_ + ": cannot start the animated preview", error));
         width_ = frame.width;
         height_ = frame.height;
     } else if (frame.width != width_ || frame.height != height_) {
         throw ImageWriteError(path_ + ": the frames of a preview must have one size");
     }
     const std::vector<unsigned char> rgb = rgbBytes(frame, colour_);
-    const int status = library_->gifAddFrame(gif_, rgb.data(), ImageLibraryWords::take, &words);
+    const int status = library_->gifAddFrame(gif_, rgb.data(), ImageLibraryMessage::take, &error);
     if (status != ONDLE_IMAGE_OK)
-        throw ImageWriteError(failure(status, path_ + ": cannot add a frame", words));
+        throw ImageWriteError(failure(status, path_ + ": cannot add a frame", error));
 }
 
 void AnimatedPreview::finish() {
     if (!gif_)
         throw ImageWriteError(path_ + ": no frames to show");
-    ImageLibraryWords words;
+    ImageLibraryMessage error;
     const unsigned char *bytes = nullptr;
     size_t size = 0;
-    const int status = library_->gifFinish(gif_, &bytes, &size, ImageLibraryWords::take, &words);
+    const int status = library_->gifFinish(gif_, &bytes, &size, ImageLibraryMessage::take, &error);
     if (status != ONDLE_IMAGE_OK)
-        throw ImageWriteError(failure(status, path_ + ": writing failed", words));
+        throw ImageWriteError(failure(status, path_ + ": writing failed", error));
     writeImageFile(path_, std::vector<unsigned char>(bytes, bytes + size));
 }
 

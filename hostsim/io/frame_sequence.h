@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/base/failure.h"
+
 namespace hostsim {
 
-class FrameRangeError : public std::runtime_error {
+class FrameRangeError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FrameRangeError(const std::string &message)
+        : Failure(FailureKind::BadInput, message) {}
 };
 
 struct FrameRange {

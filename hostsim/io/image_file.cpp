@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <limits>
 #include <new>
 #include <optional>
@@ -24,7 +25,7 @@ bool refuse(std::string *why, const std::string &what) {
     return false;
 }
 
-// `what`, followed by the image library's own words in brackets when it said any.
+// `what`, followed by the image library's error message in brackets when it gave one.
 std::string withDetail(const std::string &what, std::string detail) {
     while (!detail.empty() && detail.back() == '\n')
         detail.pop_back();
@@ -50,7 +51,7 @@ struct OpenImage {
     }
 };
 
-// The status of a library call, with the library's words; a failed
+// The status of a library call, with the library's error message; a failed
 // allocation inside the library is one here too.
 bool succeeded(int status) {
     if (status == ONDLE_IMAGE_OUT_OF_MEMORY)
@@ -60,10 +61,10 @@ bool succeeded(int status) {
 
 template <typename T>
 bool readSamples(OpenImage &file, int channels, std::vector<T> &samples, size_t count,
-                 ImageLibraryWords &words) {
+                 ImageLibraryMessage &error) {
     samples.resize(count);
     return succeeded(file.library.readImage(file.reader, channels, samples.data(),
-                                            ImageLibraryWords::take, &words));
+                                            ImageLibraryMessage::take, &error));
 }
 
 // Why a file whose header says this is refused before any decoding, or
@@ -115,16 +116,34 @@ void keep(Image &out, const OndleImageHeader &header, int n, const std::string &
     image.name = imageNameForFile(filename);
 }
 
-enum class HostRead { Read, Refused, LeftToLibrary };
+// Whether the file starts as every PNG does (false when it cannot be read).
+bool startsAsPng(const std::string &filename) {
+    unsigned char head[kPngSignatureSize];
+    std::FILE *file = std::fopen(filename.c_str(), "rb");
+    if (!file)
+        return false;
+    const bool png =
+        std::fread(head, 1, sizeof head, file) == sizeof head && isPngSignature(head, sizeof head);
+    std::fclose(file);
+    return png;
+}
 
-// The host's own reading of a PNG. LeftToLibrary for a file it does not
-// take (another format or kind) or finds damaged: the module then reads it
-// again from the start, so that what the user is told stays the module's.
-HostRead readWithHost(const std::string &filename, std::uint64_t fileSize, Image &image,
-                      std::uint64_t maxBytes, std::string *why, bool *tooLarge) {
-    PngDecoder png;
+// A PNG, read by the host alone: libpng's verdict stands. What libpng
+// allocates for the read counts against `maxBytes` with the samples.
+bool readPng(const std::string &filename, std::uint64_t fileSize, Image &image,
+             std::uint64_t maxBytes, std::string *why, bool *tooLarge) {
+    PngDecoder png(maxBytes);
+    const auto damaged = [&] {
+        if (png.outOfMemoryLimit()) {
+            if (tooLarge)
+                *tooLarge = true;
+            return refuse(why, "needs more memory to be read than the " + formatBytes(maxBytes) +
+                                   " left for images");
+        }
+        return refuse(why, "is a damaged PNG (" + png.message() + ")");
+    };
     if (!png.open(filename))
-        return HostRead::LeftToLibrary;
+        return damaged();
     const PngHeader &p = png.header();
     OndleImageHeader header{};
     header.width = p.width;
@@ -133,12 +152,13 @@ HostRead readWithHost(const std::string &filename, std::uint64_t fileSize, Image
     header.sampleType = p.bitsPerSample == 16 ? ONDLE_SAMPLES_UINT16 : ONDLE_SAMPLES_UINT8;
     header.alphaChannel = p.alphaChannel;
     header.isPng = 1;
-    if (const auto refused = refusedHeader(header, fileSize, maxBytes, tooLarge)) {
-        refuse(why, *refused);
-        return HostRead::Refused;
-    }
-    Image out;
+    if (const auto refused = refusedHeader(header, fileSize, maxBytes, tooLarge))
+        return refuse(why, *refused);
     const size_t count = static_cast<size_t>(p.width) * p.height * p.channels;
+    png.setMemoryLimit(maxBytes - pixelBytes(p.width, p.height,
+                                             static_cast<std::uint64_t>(p.channels) *
+                                                 static_cast<std::uint64_t>(p.bitsPerSample / 8)));
+    Image out;
     bool read = false;
     if (p.bitsPerSample == 16) {
         out.pixels16.resize(count);
@@ -148,15 +168,15 @@ HostRead readWithHost(const std::string &filename, std::uint64_t fileSize, Image
         read = png.decode(out.pixels8.data());
     }
     if (!read)
-        return HostRead::LeftToLibrary;
+        return damaged();
     keep(out, header, p.channels, filename, image);
-    return HostRead::Read;
+    return true;
 }
 
 } // namespace
 
 bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxBytes,
-                   std::string *why, bool *tooLarge, ImageReaders readers) {
+                   std::string *why, bool *tooLarge) {
     if (tooLarge)
         *tooLarge = false;
     if (filename.empty())
@@ -169,17 +189,14 @@ bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxB
     if (stat(filename.c_str(), &st) != 0)
         return refuse(why, "cannot be opened");
     const auto fileSize = static_cast<std::uint64_t>(st.st_size);
-    if (readers == ImageReaders::HostFirst) {
-        const HostRead host = readWithHost(filename, fileSize, image, maxBytes, why, tooLarge);
-        if (host != HostRead::LeftToLibrary)
-            return host == HostRead::Read;
-    }
+    if (startsAsPng(filename))
+        return readPng(filename, fileSize, image, maxBytes, why, tooLarge);
     OpenImage file{imageLibrary()};
     OndleImageHeader header{};
-    ImageLibraryWords words;
+    ImageLibraryMessage error;
     if (!succeeded(file.library.openImage(filename.c_str(), &file.reader, &header,
-                                          ImageLibraryWords::take, &words)))
-        return refuse(why, withDetail("is not an image that can be read", words.text));
+                                          ImageLibraryMessage::take, &error)))
+        return refuse(why, withDetail("is not an image that can be read", error.text));
     if (const auto refused = refusedHeader(header, fileSize, maxBytes, tooLarge))
         return refuse(why, *refused);
     const int n = header.channels < 4 ? header.channels : 4;
@@ -187,13 +204,13 @@ bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxB
     const size_t count = static_cast<size_t>(header.width) * header.height * n;
     bool read = false;
     if (header.sampleType == ONDLE_SAMPLES_UINT8)
-        read = readSamples(file, n, out.pixels8, count, words);
+        read = readSamples(file, n, out.pixels8, count, error);
     else if (header.sampleType == ONDLE_SAMPLES_UINT16)
-        read = readSamples(file, n, out.pixels16, count, words);
+        read = readSamples(file, n, out.pixels16, count, error);
     else
-        read = readSamples(file, n, out.pixels, count, words);
+        read = readSamples(file, n, out.pixels, count, error);
     if (!read)
-        return refuse(why, withDetail("cannot be decoded", words.text));
+        return refuse(why, withDetail("cannot be decoded", error.text));
     keep(out, header, n, filename, image);
     return true;
 }

@@ -13,26 +13,20 @@ namespace hostsim {
 class ParamWorld;
 struct Scene;
 
-// Who decodes an image file. The host's own PNG reader
-// (hostsim/io/png_decoder.h) takes the PNGs it reads exactly as the image
-// module does, so that a render of PNG textures never loads the module;
-// every other file, and any PNG it finds damaged, goes to the module, whose
-// verdict then stands. LibraryOnly sends every file to the module, to
-// compare the two.
-enum class ImageReaders { HostFirst, LibraryOnly };
-
 // Reads a file into an image named after the file's base name without
-// extension, with the host's PNG reader or with OpenImageIO (through the
-// image module, hostsim/io/image_library.h). Only a regular file is read,
-// and only when its samples fit in `maxBytes` (checked from the file's
-// header before any decoding). False (and the image untouched) when it
-// cannot be read; `why` then says why, in words that follow the file's
-// name, and `tooLarge` is set when it is only for `maxBytes`. Throws
+// extension: a PNG with the host's own reader (hostsim/io/png_decoder.h),
+// whose verdict on it is final, and every other format with OpenImageIO
+// through the image module (hostsim/io/image_library.h). Only a regular
+// file is read, and only when its samples, and what the reading takes
+// besides, fit in `maxBytes` (the samples checked from the file's header
+// before any decoding). False (and the image untouched) when it cannot be
+// read; `why` then says why, in words that follow the file's name, and
+// `tooLarge` is set when it is only for `maxBytes`. Throws
 // ImageLibraryError when the file needs the module and the module cannot be
-// loaded, which is no fault of the file.
+// loaded, which is no fault of the file, and std::bad_alloc when memory
+// runs out.
 bool readImageFile(const std::string &filename, Image &image, std::uint64_t maxBytes,
-                   std::string *why = nullptr, bool *tooLarge = nullptr,
-                   ImageReaders readers = ImageReaders::HostFirst);
+                   std::string *why = nullptr, bool *tooLarge = nullptr);
 bool readImageFile(const std::string &filename, Image &image);
 
 // The image of a file in the world's image list, read when the file is not

@@ -72,7 +72,7 @@ const OndleImageLibrary *open(const std::string &path, std::string &failure) {
                   "): it is from another build of this program";
     else
         return table;
-    // The words are made; the table is no longer read.
+    // The message is made; the table is no longer read.
     dlclose(handle);
     return nullptr;
 }
@@ -140,11 +140,11 @@ void boundImageLibraryThreads(int threads) {
 [[maybe_unused]] const bool kBoundFollowsThreadLimit =
     (onThreadLimitChange(&boundImageLibraryThreads), true);
 
-void ImageLibraryWords::take(void *user, const char *words) noexcept {
+void ImageLibraryMessage::take(void *user, const char *message) noexcept {
     // Called from the module's code: nothing may unwind into it.
     try {
-        if (user && words)
-            static_cast<ImageLibraryWords *>(user)->text = words;
+        if (user && message)
+            static_cast<ImageLibraryMessage *>(user)->text = message;
     } catch (...) {
     }
 }

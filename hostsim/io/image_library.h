@@ -11,18 +11,19 @@
 #define HOSTSIM_IO_IMAGE_LIBRARY_H
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 
+#include "hostsim/base/failure.h"
 #include "hostsim/imageio/image_library_abi.h"
 
 namespace hostsim {
 
 // The module cannot be loaded or is not one this host can use: no image can
 // be read, whatever the file.
-class ImageLibraryError : public std::runtime_error {
+class ImageLibraryError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ImageLibraryError(const std::string &message)
+        : Failure(FailureKind::Module, message) {}
 };
 
 // The file the module is (or would be) loaded from.
@@ -46,10 +47,11 @@ std::optional<std::string> imageLibraryFailure();
 // yet (one already applied stays in the library).
 void boundImageLibraryThreads(int threads);
 
-// Collects the words that a module function hands to its OndleImageSay.
-struct ImageLibraryWords {
+// Collects the error message that a module function hands to its
+// OndleImageMessageFunc.
+struct ImageLibraryMessage {
     std::string text;
-    static void take(void *user, const char *words) noexcept;
+    static void take(void *user, const char *message) noexcept;
 };
 
 } // namespace hostsim

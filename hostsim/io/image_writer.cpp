@@ -92,11 +92,13 @@ SampleDepth resolveDepth(const std::string &path, std::optional<SampleDepth> req
     if (ext == ".png") {
         const SampleDepth d = requested.value_or(SampleDepth::Uint8);
         if (d == SampleDepth::Float)
-            throw ImageWriteError(path + ": PNG holds 8 or 16 bits per sample; use .exr for float");
+            throw ImageWriteError(path + ": PNG holds 8 or 16 bits per sample; use .exr for float",
+                                  FailureKind::BadInput);
         return d;
     }
     throw ImageWriteError(path + ": unknown image type \"" + ext +
-                          "\" (use .png, or .exr for float)");
+                              "\" (use .png, or .exr for float)",
+                          FailureKind::BadInput);
 }
 
 std::vector<unsigned char> encodeImage(const std::string &path, const RenderImage &image,

@@ -7,19 +7,22 @@
 #define HOSTSIM_IO_IMAGE_WRITER_H
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "hostsim/base/failure.h"
 #include "hostsim/base/render_image.h"
 #include "hostsim/io/colour_encoding.h"
 #include "hostsim/io/png_encoder.h"
 
 namespace hostsim {
 
-class ImageWriteError : public std::runtime_error {
+// An image that cannot be written: an output failure, or bad input when
+// its name or depth is one no writer takes.
+class ImageWriteError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ImageWriteError(const std::string &message, FailureKind kind = FailureKind::Output)
+        : Failure(kind, message) {}
 };
 
 enum class SampleDepth { Uint8, Uint16, Float };

@@ -13,17 +13,17 @@
 
 #include <array>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "hostsim/base/failure.h"
 #include "hostsim/scene/scene.h"
 
 namespace hostsim {
 
-class SceneFileError : public std::runtime_error {
+class SceneFileError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SceneFileError(const std::string &message) : Failure(FailureKind::BadInput, message) {}
 };
 
 // One key of an animated number: its value at a frame. A number given as

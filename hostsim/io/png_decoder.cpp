@@ -2,20 +2,22 @@
 
 #include <png.h>
 
+#include <sys/stat.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace hostsim {
 
 namespace {
 
-constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-
-std::uint32_t bigEndian32(const unsigned char *p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
+constexpr unsigned char kSignature[kPngSignatureSize] = {0x89, 'P',  'N',  'G',
+                                                         '\r', '\n', 0x1a, '\n'};
 
 bool littleEndian() {
     const std::uint16_t one = 1;
@@ -26,33 +28,13 @@ bool littleEndian() {
 
 } // namespace
 
-bool pngReadByHost(const unsigned char *head, std::size_t size) {
-    // The signature, then IHDR: length, type, width, height, depth, colour
-    // type, compression, filter, interlace.
-    if (size < 8 + 8 + 13 || std::memcmp(head, kSignature, 8) != 0)
-        return false;
-    const unsigned char *ihdr = head + 8;
-    if (bigEndian32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0)
-        return false;
-    const unsigned char *field = ihdr + 8;
-    const int depth = field[8], colorType = field[9];
-    if (field[10] != 0 || field[11] != 0 || field[12] > 1)
-        return false;
-    switch (colorType) {
-    case 0: // grey
-        return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case 3: // palette
-        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
-    case 2: // RGB
-    case 4: // grey and alpha
-    case 6: // RGBA
-        return depth == 8 || depth == 16;
-    default:
-        return false;
-    }
+bool isPngSignature(const unsigned char *head, std::size_t size) {
+    return size >= kPngSignatureSize && std::memcmp(head, kSignature, kPngSignatureSize) == 0;
 }
 
-// libpng's state and where its bytes come from: a file, or memory.
+// libpng's state, where its bytes come from (a file, or memory), and what
+// its allocations have taken. Plain data only: libpng's errors jump over
+// the frames that use it.
 struct PngDecoder::Reader {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -60,6 +42,10 @@ struct PngDecoder::Reader {
     const unsigned char *data = nullptr;
     std::size_t size = 0, at = 0;
     bool decoded = false;
+    std::uint64_t limit = kNoLimit, used = 0;
+    bool overLimit = false;     // an allocation refused for the limit
+    bool systemRefused = false; // an allocation the system refused
+    char message[200] = {};
 
     ~Reader() {
         if (png)
@@ -71,42 +57,104 @@ struct PngDecoder::Reader {
 
 namespace {
 
-// libpng's failures end in a jump back to the frame that called setjmp (the
-// two functions below, whose locals need no destructor), never in a C++
+PngDecoder::Reader &readerOf(png_const_structrp png, png_voidp (*get)(png_const_structrp)) {
+    return *static_cast<PngDecoder::Reader *>(get(png));
+}
+
+// libpng's failures end in a jump back to the frame that called setjmp
+// (readInfo and readRows, whose locals need no destructor), never in a C++
 // exception through its C frames.
-void onError(png_structp png, png_const_charp) {
+void onError(png_structp png, png_const_charp message) {
+    PngDecoder::Reader &r = readerOf(png, png_get_error_ptr);
+    std::snprintf(r.message, sizeof r.message, "%s", message ? message : "");
     png_longjmp(png, 1);
 }
 
 // Warnings (an ancillary chunk with a bad CRC, a benign error) are libpng's
-// to weigh; nothing of them reaches the user, as with the image module.
+// to weigh; nothing of them reaches the user.
 void onWarning(png_structp, png_const_charp) {}
 
 void onRead(png_structp png, png_bytep out, size_t n) {
-    auto *source = static_cast<PngDecoder::Reader *>(png_get_io_ptr(png));
-    if (source->file) {
-        if (std::fread(out, 1, n, source->file) != n)
-            png_error(png, "Read Error");
-        return;
+    auto &r = readerOf(png, png_get_io_ptr);
+    if (r.file ? std::fread(out, 1, n, r.file) != n : n > r.size - r.at)
+        png_error(png, "the file ends before its image does");
+    if (!r.file) {
+        std::memcpy(out, r.data + r.at, n);
+        r.at += n;
     }
-    if (n > source->size - source->at)
-        png_error(png, "Read Error");
-    std::memcpy(out, source->data + source->at, n);
-    source->at += n;
 }
 
-// Reads the chunks up to the image data and sets the expansions; false on
-// any error. The header is filled only on success.
-bool readInfo(PngDecoder::Reader &r, PngHeader &header) {
+// Each block carries its size in front, so that a free gives back what it
+// took; the front is as large as the strictest alignment.
+constexpr std::size_t kFront = alignof(std::max_align_t);
+
+png_voidp allocate(png_structp png, png_alloc_size_t size) {
+    auto &r = readerOf(png, png_get_mem_ptr);
+    if (r.used > r.limit || size > r.limit - r.used || size > SIZE_MAX - kFront) {
+        r.overLimit = true;
+        return nullptr;
+    }
+    void *block = std::malloc(size + kFront);
+    if (!block) {
+        r.systemRefused = true;
+        return nullptr;
+    }
+    std::memcpy(block, &size, sizeof size);
+    r.used += size;
+    return static_cast<unsigned char *>(block) + kFront;
+}
+
+void release(png_structp png, png_voidp p) {
+    if (!p)
+        return;
+    auto &r = readerOf(png, png_get_mem_ptr);
+    unsigned char *block = static_cast<unsigned char *>(p) - kFront;
+    png_alloc_size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    r.used -= size;
+    std::free(block);
+}
+
+// Reads the chunks up to the image data; false on any error. The header is
+// filled only on success, from IHDR and tRNS as the expansions will make
+// it; nothing is made for the rows yet, so that opening a file takes only
+// libpng's state.
+bool readInfo(PngDecoder::Reader &r, std::uint64_t sourceSize, PngHeader &header) {
     if (setjmp(png_jmpbuf(r.png)))
         return false;
-    // Text says nothing of the pixels, and libpng would inflate every
-    // compressed text chunk (each up to 8 MB from a few kilobytes): passed
-    // over unread, a small file of many cannot keep the reader busy for
-    // seconds. Their CRCs are still checked.
-    static const png_byte kTextChunks[] = "tEXt\0zTXt\0iTXt";
-    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, kTextChunks, 3);
+    // Every ancillary chunk but tRNS is passed over unread (tEXt and its
+    // kin may inflate to megabytes, sPLT and iCCP may claim gigabytes, and
+    // none changes a sample), and no chunk may claim more than the file
+    // holds: a damaged length is refused before anything is made for it.
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(r.png, sourceSize > 0 ? sourceSize : 1);
+    png_set_chunk_cache_max(r.png, 16);
     png_read_info(r.png, r.info);
+    const int colorType = png_get_color_type(r.png, r.info);
+    const int depth = png_get_bit_depth(r.png, r.info);
+    const bool keyed = png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
+    const png_uint_32 width = png_get_image_width(r.png, r.info);
+    const png_uint_32 height = png_get_image_height(r.png, r.info);
+    // libpng has checked IHDR: a valid kind, both sides within its user
+    // limits (a million), well inside int.
+    const int channels = colorType == PNG_COLOR_TYPE_PALETTE ? 3 + keyed
+                         : colorType == PNG_COLOR_TYPE_RGB   ? 3 + keyed
+                         : colorType == PNG_COLOR_TYPE_GRAY  ? 1 + keyed
+                         : colorType == PNG_COLOR_TYPE_GA    ? 2
+                                                             : 4;
+    header.width = static_cast<int>(width);
+    header.height = static_cast<int>(height);
+    header.channels = channels;
+    header.bitsPerSample = depth == 16 ? 16 : 8;
+    header.alphaChannel = channels == 2 || channels == 4 ? channels - 1 : -1;
+    return true;
+}
+
+// Sets the expansions that make the header's samples and checks that libpng
+// agrees on the rows' size; false on any error.
+bool startRows(PngDecoder::Reader &r, const PngHeader &header) {
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
     const int colorType = png_get_color_type(r.png, r.info);
     const int depth = png_get_bit_depth(r.png, r.info);
     if (colorType == PNG_COLOR_TYPE_PALETTE)
@@ -119,22 +167,14 @@ bool readInfo(PngDecoder::Reader &r, PngHeader &header) {
         png_set_swap(r.png);
     png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
-    const int channels = png_get_channels(r.png, r.info);
-    const int bits = png_get_bit_depth(r.png, r.info);
-    const png_uint_32 width = png_get_image_width(r.png, r.info);
-    const png_uint_32 height = png_get_image_height(r.png, r.info);
-    // libpng bounds both sides by its user limits (a million), well inside int.
-    if (channels < 1 || channels > 4 || (bits != 8 && bits != 16) || width == 0 || height == 0 ||
-        width > 0x7fffffffu || height > 0x7fffffffu)
+    if (png_get_channels(r.png, r.info) != header.channels ||
+        png_get_bit_depth(r.png, r.info) != header.bitsPerSample ||
+        png_get_rowbytes(r.png, r.info) != static_cast<size_t>(header.width) *
+                                                static_cast<size_t>(header.channels) *
+                                                static_cast<size_t>(header.bitsPerSample / 8)) {
+        std::snprintf(r.message, sizeof r.message, "a kind of PNG this reader does not take");
         return false;
-    if (png_get_rowbytes(r.png, r.info) !=
-        static_cast<size_t>(width) * static_cast<size_t>(channels) * (bits / 8))
-        return false;
-    header.width = static_cast<int>(width);
-    header.height = static_cast<int>(height);
-    header.channels = channels;
-    header.bitsPerSample = bits;
-    header.alphaChannel = channels == 2 || channels == 4 ? channels - 1 : -1;
+    }
     return true;
 }
 
@@ -148,53 +188,78 @@ bool readRows(PngDecoder::Reader &r, png_bytepp rows) {
 
 } // namespace
 
-PngDecoder::PngDecoder() = default;
+PngDecoder::PngDecoder(std::uint64_t memoryLimit) : reader_(std::make_unique<Reader>()) {
+    reader_->limit = memoryLimit;
+}
+
 PngDecoder::~PngDecoder() = default;
 
+void PngDecoder::setMemoryLimit(std::uint64_t bytes) {
+    reader_->limit = bytes;
+}
+
+bool PngDecoder::outOfMemoryLimit() const {
+    return reader_->overLimit;
+}
+
 bool PngDecoder::open(const std::string &filename) {
-    reader_ = std::make_unique<Reader>();
-    reader_->file = std::fopen(filename.c_str(), "rb");
-    if (!reader_->file)
+    Reader &r = *reader_;
+    r.file = std::fopen(filename.c_str(), "rb");
+    struct stat st {};
+    if (!r.file || fstat(fileno(r.file), &st) != 0) {
+        message_ = "cannot be opened";
         return false;
-    unsigned char head[33];
-    if (std::fread(head, 1, sizeof head, reader_->file) != sizeof head ||
-        !pngReadByHost(head, sizeof head) || std::fseek(reader_->file, 0, SEEK_SET) != 0)
-        return false;
-    return start();
+    }
+    return start(static_cast<std::uint64_t>(st.st_size));
 }
 
 bool PngDecoder::open(const unsigned char *data, std::size_t size) {
-    reader_ = std::make_unique<Reader>();
-    if (!pngReadByHost(data, size))
-        return false;
     reader_->data = data;
     reader_->size = size;
-    return start();
+    return start(size);
 }
 
-bool PngDecoder::start() {
+bool PngDecoder::start(std::uint64_t sourceSize) {
     Reader &r = *reader_;
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
-    if (!r.png)
-        return false;
+    r.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &r, onError, onWarning, &r, allocate,
+                                     release);
+    if (!r.png) {
+        // Only an allocation can fail here.
+        if (r.systemRefused)
+            throw std::bad_alloc();
+        std::snprintf(r.message, sizeof r.message, "Out of Memory");
+        return failed();
+    }
     r.info = png_create_info_struct(r.png);
-    if (!r.info)
-        return false;
+    if (!r.info) {
+        std::snprintf(r.message, sizeof r.message, "Out of Memory");
+        return failed();
+    }
     png_set_read_fn(r.png, &r, onRead);
-    return readInfo(r, header_);
+    return readInfo(r, sourceSize, header_) || failed();
+}
+
+// The failure just seen, as message(); a system without memory is no fault
+// of the file.
+bool PngDecoder::failed() {
+    if (reader_->systemRefused)
+        throw std::bad_alloc();
+    message_ = reader_->message;
+    return false;
 }
 
 bool PngDecoder::decode(void *samples) {
-    if (!reader_ || !reader_->png || header_.width <= 0 || reader_->decoded)
+    Reader &r = *reader_;
+    if (!r.png || header_.width <= 0 || r.decoded)
         return false;
-    reader_->decoded = true;
+    r.decoded = true;
     const size_t rowBytes = static_cast<size_t>(header_.width) *
                             static_cast<size_t>(header_.channels) *
                             static_cast<size_t>(header_.bitsPerSample / 8);
     std::vector<png_bytep> rows(static_cast<size_t>(header_.height));
     for (size_t y = 0; y < rows.size(); ++y)
         rows[y] = static_cast<png_bytep>(samples) + y * rowBytes;
-    return readRows(*reader_, rows.data());
+    return (startRows(r, header_) && readRows(r, rows.data())) || failed();
 }
 
 } // namespace hostsim

@@ -1,8 +1,6 @@
 #include "hostsim/scene/param_world.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -43,77 +41,22 @@ std::shared_ptr<ParamWorld> makeParamWorld() {
     return std::make_shared<ParamWorld>();
 }
 
-namespace {
-
-// Bumped by every change to any world's records, and when a world is made
-// or goes (a new world may reuse an old one's address, and its records the
-// old records' addresses). Starts at 1, so that an empty cache is stale.
-std::atomic<std::uint64_t> recordGeneration{1};
-
-// A thread's recent look-ups, valid while the generation they were made in
-// lasts. Direct-mapped by handle: a clash replaces the older answer.
-struct LookupCache {
-    struct Entry {
-        const ParamWorld *world = nullptr;
-        const void *handle = nullptr;
-        ParamRecord *record = nullptr;
-    };
-    static constexpr std::size_t kSize = 64;
-    std::uint64_t generation = 0;
-    std::array<Entry, kSize> entries{};
-
-    static std::size_t slot(const void *handle) {
-        const auto bits = reinterpret_cast<std::uintptr_t>(handle);
-        return static_cast<std::size_t>((bits >> 4) ^ (bits >> 10)) % kSize;
-    }
-    void renew(std::uint64_t now) {
-        if (generation == now)
-            return;
-        entries.fill(Entry{});
-        generation = now;
-    }
-};
-
-LookupCache &lookupCache() {
-    thread_local LookupCache cache;
-    return cache;
-}
-
-} // namespace
-
-ParamWorld::ParamWorld() {
-    changed();
-}
+ParamWorld::ParamWorld() = default;
 
 ParamWorld::~ParamWorld() {
     // Hand back what the plug-in's gradient inputs still hold, so that its
     // per-time data does not outlive the scene.
     for (Texture *t : textures_)
         textureCleanup(*t);
-    changed();
-}
-
-void ParamWorld::changed() {
-    recordGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 ParamRecord *ParamWorld::findRecord(const void *handle) const {
     if (!handle)
         return nullptr;
-    LookupCache &cache = lookupCache();
-    cache.renew(recordGeneration.load(std::memory_order_acquire));
-    LookupCache::Entry &entry = cache.entries[LookupCache::slot(handle)];
-    if (entry.handle == handle && entry.world == this)
-        return entry.record;
     std::shared_lock<std::shared_mutex> lock(mutex_);
     auto it = records_.find(handle);
-    if (it == records_.end())
-        return nullptr; // not remembered: a stale handle is rare and may come back to life
-    // Read under the lock, which every change holds exclusively: the answer
-    // belongs to exactly this generation.
-    cache.renew(recordGeneration.load(std::memory_order_acquire));
-    cache.entries[LookupCache::slot(handle)] = {this, handle, it->second.get()};
-    return it->second.get();
+    // Not remembered: a stale handle is rare and may come back to life.
+    return it == records_.end() ? nullptr : it->second.get();
 }
 
 void ParamWorld::erase(const void *handle) {
@@ -125,7 +68,6 @@ void ParamWorld::erase(const void *handle) {
             return;
         dead = std::move(it->second);
         records_.erase(it);
-        changed();
     }
 }
 

@@ -121,17 +121,10 @@ private:
         T *raw = record.get();
         std::unique_lock<std::shared_mutex> lock(mutex_);
         records_.emplace(static_cast<const void *>(raw), std::move(record));
-        changed();
         return raw;
     }
-    // Any record behind a handle, or null. Render threads look the same few
-    // handles up for every spot, so each thread keeps its recent answers and
-    // takes the reader lock only for a handle it has not seen since the
-    // last change to any world's records.
+    // Any record behind a handle, or null, under the reader lock.
     ParamRecord *findRecord(const void *handle) const;
-    // Called with the lock held exclusively (or by the constructor and the
-    // destructor): every thread's remembered answers are out of date.
-    static void changed();
     void erase(const void *handle);
     std::vector<VParam *> vparams() const; // every live variant parameter
     void detachChannel(Channel *channel);

@@ -1,24 +1,43 @@
 #include "hostsim/services/host.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace hostsim {
 
 namespace {
 std::atomic<Host *> currentHost{nullptr};
-}
+// Guards the chain of hosts that each new host pushes (the current one and
+// those it replaced), which only making and ending hosts changes.
+std::mutex hostChainMutex;
+} // namespace
 
 Host::Host() : scene_(std::make_unique<Scene>()) {
     installStandardServices(*this);
+    const std::lock_guard<std::mutex> guard(hostChainMutex);
+    previous_ = currentHost.load();
     currentHost.store(this);
 }
 
+// The host this one replaced becomes current again; a host that ends while
+// another replaced it leaves the chain, so that no host is ever handed back
+// after it has ended.
 Host::~Host() {
-    Host *self = this;
-    currentHost.compare_exchange_strong(self, nullptr);
+    const std::lock_guard<std::mutex> guard(hostChainMutex);
+    if (currentHost.load() == this) {
+        currentHost.store(previous_);
+        return;
+    }
+    for (Host *h = currentHost.load(); h; h = h->previous_)
+        if (h->previous_ == this) {
+            h->previous_ = previous_;
+            return;
+        }
 }
 
-Host *Host::current() { return currentHost.load(); }
+Host *Host::current() {
+    return currentHost.load();
+}
 
 void *Host::globalService(const char *name, int useMode) {
     Host *host = current();

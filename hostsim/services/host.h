@@ -25,7 +25,8 @@ struct ServiceRequest {
 class Host {
 public:
     // The new host becomes the current one; its global-service function
-    // answers every standard service over its scene.
+    // answers every standard service over its scene. Its end makes the host
+    // it replaced current again.
     Host();
     ~Host();
     Host(const Host &) = delete;
@@ -60,6 +61,7 @@ private:
     bool withholdAll_ = false;
     std::vector<ServiceRequest> log_;
     std::unique_ptr<Scene> scene_;
+    Host *previous_ = nullptr; // the host that was current before this one
 };
 
 // Offers every service the stand-in host implements (services/standard_services.cpp).

@@ -33,10 +33,9 @@ struct RecordHead {
 static_assert(std::is_standard_layout<RecordHead>::value, "the head is reached from the table");
 static_assert(offsetof(RecordHead, info) == 0, "the table leads the head");
 
-// The fields that every request sets or checks come first, in the head's
-// last cache line; the placement, which only a mesh info over the mesh
-// itself reads, comes last.
-struct alignas(64) MeshInfoRecord {
+// The fields that every request sets or checks come first; the placement,
+// which only a mesh info over the mesh itself reads, comes last.
+struct MeshInfoRecord {
     RecordHead head{};
     // Set when the render's frozen mesh still describes the mesh: the
     // polygons' vertices and the placed deformed pose are read from it.

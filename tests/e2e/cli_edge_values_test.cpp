@@ -22,12 +22,11 @@ TEST(CliEdgeValues, EachIsRefusedWithWhatIsAccepted) {
     };
     const std::string sizes = "give a whole number of bytes from 0 to 1E";
     const std::vector<Case> cases = {
-        {"a memory size of -1", with({"--max-memory", "-1"}), quad, 105, sizes},
-        {"a memory size of 2^64", with({"--max-memory", "18446744073709551616"}), quad, 105,
-         sizes},
-        {"a memory size past 2^64 by its unit", with({"--max-memory", "20E"}), quad, 105, sizes},
-        {"a memory size past 1E", with({"--max-memory", "1025P"}), quad, 105, sizes},
-        {"a memory size of words", with({"--max-memory", "lots"}), quad, 105, sizes},
+        {"a memory size of -1", with({"--max-memory", "-1"}), quad, 1, sizes},
+        {"a memory size of 2^64", with({"--max-memory", "18446744073709551616"}), quad, 1, sizes},
+        {"a memory size past 2^64 by its unit", with({"--max-memory", "20E"}), quad, 1, sizes},
+        {"a memory size past 1E", with({"--max-memory", "1025P"}), quad, 1, sizes},
+        {"a memory size of words", with({"--max-memory", "lots"}), quad, 1, sizes},
         {"the largest memory size", with({"--max-memory", "1E"}), quad, 0, ""},
         {"a memory size with KiB", with({"--max-memory", "512KiB"}), quad, 0, ""},
         {"an empty frame range",

@@ -18,9 +18,9 @@ TEST(CliImageLibraryFiles, OnlyARegularFileIsLoaded) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"a named pipe", "PIPE", 3, ": it is not a regular file"},
-        {"a device", "/dev/zero", 3, ": it is not a regular file"},
-        {"a folder", "FOLDER", 3, ": it is not a regular file"},
+        {"a named pipe", "PIPE", 2, ": it is not a regular file"},
+        {"a device", "/dev/zero", 2, ": it is not a regular file"},
+        {"a folder", "FOLDER", 2, ": it is not a regular file"},
         {"a link to the module", "LINK", 0, ""},
     };
     for (const Case &c : cases) {

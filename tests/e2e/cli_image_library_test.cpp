@@ -125,27 +125,27 @@ TEST(CliImageLibrary, OnlyCommandsThatNeedTheImageModuleLoadItAndThoseFailClearl
                   dir);
     EXPECT_EQ(r.exitCode, 0) << r.err;
 
-    // Needing it: the exit code of an image that cannot be read (1) or an
-    // output that cannot be written (3), the module named, nothing written.
+    // Needing it: a module that cannot be loaded (2), whatever needed it,
+    // the module named, nothing written.
     struct Case {
         std::vector<std::string> args;
         int exitCode;
         std::vector<std::string> unwritten;
     };
     const std::vector<Case> cases = {
-        {{"render", dir / "mapped_tif.json", "-o", dir / "m.png"}, 1, {"m.png"}},
+        {{"render", dir / "mapped_tif.json", "-o", dir / "m.png"}, 2, {"m.png"}},
         {{"bake", dir / "mapped_tif.json", "--object", "Quad", "--size", "8", "-o", dir / "mb.png"},
-         1,
+         2,
          {"mb.png"}},
-        {{"panel", dir / "mapped_tif.json"}, 1, {}},
-        {{"render", dir / "data_only.json", "-o", dir / "d.png"}, 1, {"d.png"}},
+        {{"panel", dir / "mapped_tif.json"}, 2, {}},
+        {{"render", dir / "data_only.json", "-o", dir / "d.png"}, 2, {"d.png"}},
         {{"render", dir / "plain.json", "--frames", "0-1", "-o", dir / "f_#.png", "--preview",
           dir / "p.gif"},
-         3,
+         2,
          {"f_0.png", "p.gif"}},
         {{"render", dir / "plain.json", "--frames", "0-1", "-o", dir / "s_#.png", "--sheet",
           dir / "s.png"},
-         3,
+         2,
          {"s_0.png", "s.png"}},
     };
     for (const Case &c : cases) {

@@ -206,9 +206,10 @@ TEST(CliImageQuality, SupersampledBakesKeepUnitNormalsAndCountMissesPerTexel) {
 })");
     const int size = 96;
     const auto bake = [&](std::vector<std::string> extra, const std::string &out) {
+        // Not quiet: the projection's notes tell its misses.
         std::vector<std::string> args = {
-            "-q", "bake", dir / "bake.json", "--size", std::to_string(size), "--padding",
-            "0",  "-o",   dir / out};
+            "bake", dir / "bake.json", "--size", std::to_string(size), "--padding", "0",
+            "-o",   dir / out};
         args.insert(args.end(), extra.begin(), extra.end());
         const CommandResult r = runRender(args, dir);
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -245,16 +246,16 @@ TEST(CliImageQuality, SupersampledBakesKeepUnitNormalsAndCountMissesPerTexel) {
     ASSERT_EQ(mask.width, size);
     long white = 0, grey = 0, missed = -1, texels = -1;
     ASSERT_EQ(
-        std::sscanf(r.out.c_str() + r.out.find("missed "), "missed %ld of %ld", &missed, &texels),
+        std::sscanf(r.err.c_str() + r.err.find("missed "), "missed %ld of %ld", &missed, &texels),
         2)
-        << r.out;
+        << r.err;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const float v = mask.at(x, y)[0];
             white += v == 1.0f;
             grey += v > 0.0f && v < 1.0f;
         }
-    EXPECT_EQ(white, missed) << r.out;
-    EXPECT_GT(grey, 0) << r.out;
-    EXPECT_NE(r.out.find("more missed with some"), std::string::npos) << r.out;
+    EXPECT_EQ(white, missed) << r.err;
+    EXPECT_GT(grey, 0) << r.err;
+    EXPECT_NE(r.err.find("more missed with some"), std::string::npos) << r.err;
 }

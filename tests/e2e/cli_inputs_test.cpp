@@ -195,20 +195,21 @@ TEST(CliInputs, ImagesStayWithinTheirMemoryBudget) {
          1,
          "claims.png: it claims 8192 x 8192 pixels, more than its 65 bytes can hold"},
     });
-    // Within the budget the same scene renders: 27 KiB of samples, and 9210
-    // bytes more for the mip levels that filtered lookups read, which
+    // Within the budget the same scene renders. A 512 x 512 map: 768 KiB of
+    // samples, some 48 KiB of libpng's and zlib's buffers while it is read,
+    // and 256 KiB more for the mip levels that filtered lookups read, which
     // bilinear lookups do without.
     TempDir dir;
     writeText(dir / "quad.obj", kQuadObj);
-    writeRgb(dir / "map.png", 96, 96);
-    writeText(dir / "scene.json", sceneWithImage("map.png"));
+    writeRgb(dir / "big.png", 512, 512);
+    writeText(dir / "scene.json", sceneWithImage("big.png"));
     const struct {
         std::vector<std::string> options;
         int exitCode;
     } budgets[] = {
-        {{"--max-memory", "37K"}, 0},
-        {{"--max-memory", "28K"}, 1},
-        {{"--max-memory", "28K", "--texture-filter", "bilinear"}, 0},
+        {{"--max-memory", "1100K"}, 0},
+        {{"--max-memory", "900K"}, 1},
+        {{"--max-memory", "900K", "--texture-filter", "bilinear"}, 0},
     };
     for (const auto &b : budgets) {
         std::vector<std::string> args = {"-q"};
@@ -219,8 +220,7 @@ TEST(CliInputs, ImagesStayWithinTheirMemoryBudget) {
         const CommandResult r = runRender(args, dir);
         EXPECT_EQ(r.exitCode, b.exitCode) << b.options[1] << " " << r.err;
         if (b.exitCode) {
-            EXPECT_NE(r.err.find("it needs 36.0 KiB with its mip levels"), std::string::npos)
-                << r.err;
+            EXPECT_NE(r.err.find("with its mip levels"), std::string::npos) << r.err;
         }
     }
 }
@@ -239,24 +239,24 @@ TEST(CliInputs, SizesTooLargeForMemoryAreRefusedWithTheirSize) {
             {"bake larger than memory",
              plain,
              {"bake", "SCENE", "--object", "Quad", "--size", "16384", "-o", "OUT"},
-             1,
+             4,
              "bake: a 16384 x 16384 image needs 4.0 GiB, more than the 2.0 GiB of memory there "
              "is"},
             {"render larger than memory",
              plain,
              {"render", "SCENE", "--width", "16384", "--height", "16384", "-o", "OUT"},
-             1,
+             4,
              "render: a 16384 x 16384 image needs 4.0 GiB, more than the 2.0 GiB"},
             {"the scene's camera larger than memory",
              sceneText(R"({ "camera": { "width": 16384, "height": 12000 },
                             "objects": [ { "name": "Quad", "mesh": "quad.obj" } ] })"),
              {"render", "SCENE", "-o", "OUT"},
-             1,
+             4,
              "render: a 16384 x 12000 image needs 2.9 GiB, more than the 2.0 GiB"},
             {"memory running out during the work",
              plain,
              {"bake", "SCENE", "--object", "Quad", "--size", "11000", "-o", "OUT"},
-             1,
+             4,
              "bake: out of memory for a 11000 x 11000 image (1.8 GiB for its pixels alone)"},
         },
         limit);

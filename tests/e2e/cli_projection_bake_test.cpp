@@ -81,12 +81,12 @@ TEST(CliProjectionBake, FlutedTubeOntoPlainTubeMatchesTheFlutedTubesOwnBake) {
                   dir);
     ASSERT_EQ(direct.exitCode, 0) << direct.err;
     const CommandResult projected =
-        runRender({"-q", "bake", dir / "bake.json", "--object", "Low", "--from", "High", "--size",
+        runRender({"bake", dir / "bake.json", "--object", "Low", "--from", "High", "--size",
                    std::to_string(size), "--padding", "0", "-o", dir / "projected.exr"},
                   dir);
     ASSERT_EQ(projected.exitCode, 0) << projected.err;
-    EXPECT_NE(projected.out.find("the default"), std::string::npos) << projected.out;
-    EXPECT_EQ(missedCount(projected.out), 0) << projected.out;
+    EXPECT_NE(projected.err.find("the default"), std::string::npos) << projected.err;
+    EXPECT_EQ(missedCount(projected.err), 0) << projected.err;
 
     const Picture a = readPicture(dir / "direct.exr"), b = readPicture(dir / "projected.exr");
     ASSERT_EQ(a.width, size);
@@ -114,11 +114,11 @@ TEST(CliProjectionBake, BumpySphereMapOnTheUVSphereRendersLikeTheBumpySphere) {
     TempDir dir;
     ASSERT_TRUE(makeMeshes(dir, 0.5, "sphere.obj sphere_noisy.obj"));
     writeText(dir / "bake.json", bakeScene("sphere.obj", "sphere_noisy.obj", ""));
-    const CommandResult bake = runRender({"-q", "bake", dir / "bake.json", "--object", "Low",
-                                          "--from", "High", "--size", "512", "-o", dir / "map.exr"},
+    const CommandResult bake = runRender({"bake", dir / "bake.json", "--object", "Low", "--from",
+                                          "High", "--size", "512", "-o", dir / "map.exr"},
                                          dir);
     ASSERT_EQ(bake.exitCode, 0) << bake.err;
-    EXPECT_EQ(missedCount(bake.out), 0) << bake.out;
+    EXPECT_EQ(missedCount(bake.err), 0) << bake.err;
 
     const std::string view = R"("camera": { "position": [0, 0, -4], "fov": 40, "width": 240,
                 "height": 240 },
@@ -194,8 +194,8 @@ TEST(CliProjectionBake, TooShortADistanceMissesAndSaysSoWithoutGarbage) {
     const int size = 128;
     const auto bake = [&](std::vector<std::string> extra, const std::string &out) {
         std::vector<std::string> args = {
-            "-q", "bake", dir / "bake.json", "--size", std::to_string(size), "--padding",
-            "0",  "-o",   dir / out};
+            "bake", dir / "bake.json", "--size", std::to_string(size), "--padding", "0",
+            "-o",   dir / out};
         args.insert(args.end(), extra.begin(), extra.end());
         return runRender(args, dir);
     };
@@ -208,10 +208,10 @@ TEST(CliProjectionBake, TooShortADistanceMissesAndSaysSoWithoutGarbage) {
                                  "short.exr");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     long texels = 0;
-    const long missed = missedCount(r.out, &texels);
-    EXPECT_GT(missed, texels / 4) << r.out;
-    EXPECT_LT(missed, texels) << r.out;
-    EXPECT_NE(r.out.find("--distance"), std::string::npos) << r.out;
+    const long missed = missedCount(r.err, &texels);
+    EXPECT_GT(missed, texels / 4) << r.err;
+    EXPECT_LT(missed, texels) << r.err;
+    EXPECT_NE(r.err.find("--distance"), std::string::npos) << r.err;
 
     const Picture low = readPicture(dir / "low.exr"), high = readPicture(dir / "high.exr"),
                   shortMap = readPicture(dir / "short.exr"), mask = readPicture(dir / "misses.png");
@@ -266,9 +266,8 @@ TEST(CliProjectionBake, ACageOfTheLowMeshsTopologySetsTheRays) {
     cage("cage.obj", 1.2);
     cage("flat.obj", 1.0);
     const auto bake = [&](std::vector<std::string> extra, const std::string &out) {
-        std::vector<std::string> args = {"-q",     "bake", dir / "bake.json", "--object", "Low",
-                                         "--from", "High", "--size",          "96",       "-o",
-                                         dir / out};
+        std::vector<std::string> args = {"bake", dir / "bake.json", "--object", "Low", "--from",
+                                         "High", "--size",          "96",       "-o",  dir / out};
         args.insert(args.end(), extra.begin(), extra.end());
         return runRender(args, dir);
     };
@@ -278,9 +277,9 @@ TEST(CliProjectionBake, ACageOfTheLowMeshsTopologySetsTheRays) {
     ASSERT_EQ(byDistance.exitCode, 0) << byDistance.err;
     ASSERT_EQ(byCage.exitCode, 0) << byCage.err;
     ASSERT_EQ(flat.exitCode, 0) << flat.err;
-    EXPECT_EQ(missedCount(byCage.out), 0) << byCage.out;
+    EXPECT_EQ(missedCount(byCage.err), 0) << byCage.err;
     long texels = 0;
-    EXPECT_EQ(missedCount(flat.out, &texels), texels) << flat.out;
+    EXPECT_EQ(missedCount(flat.err, &texels), texels) << flat.err;
 
     const Picture a = readPicture(dir / "distance.exr"), b = readPicture(dir / "cage.exr");
     ASSERT_EQ(a.width, 96);
@@ -341,11 +340,11 @@ TEST(CliProjectionBake, ADetailedMeshWithoutSmoothingIsNoted) {
   "surfaces": [ { "name": "Default", "object": "Low", "smoothingAngle": 89.5, )" +
                                      std::string(kCreate) + R"( } ]
 })");
-    const CommandResult r = runRender({"-q", "bake", dir / "bake.json", "--object", "Low", "--from",
+    const CommandResult r = runRender({"bake", dir / "bake.json", "--object", "Low", "--from",
                                        "High", "--size", "32", "-o", dir / "map.png"},
                                       dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("\"Default\" of \"High\" smooths nothing, so its normals are flat"),
+    EXPECT_NE(r.err.find("\"Default\" of \"High\" smooths nothing, so its normals are flat"),
               std::string::npos)
-        << r.out;
+        << r.err;
 }

@@ -322,7 +322,7 @@ TEST(CliWorkers, AWorkerKilledMidRenderEndsTheCommandAndLeavesNothing) {
     EXPECT_LT(std::chrono::steady_clock::now() - killedAt, std::chrono::seconds(2))
         << "the command went on after its worker died";
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 4);
+    EXPECT_EQ(WEXITSTATUS(status), 5); // a render worker failed
     const std::string said = command.messages();
     EXPECT_NE(said.find("render worker"), std::string::npos) << said;
     EXPECT_NE(said.find("(process " + std::to_string(workers[1]) + ")"), std::string::npos) << said;

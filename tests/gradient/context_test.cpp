@@ -13,7 +13,7 @@ namespace {
 
 Vector3 lookup(const GradientContext &context, LWItemID item, int code) {
     double out[3] = {-1, -1, -1};
-    lookupItemParam(context.itemCache, item, code, out);
+    lookupItemParam(context.itemCache.get(), item, code, out);
     return Vector3::fromArray(out);
 }
 

@@ -24,13 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/base/failure.h"
+
 namespace hostsim::workers {
 
 // A worker that failed, or could not be started; the message says which
 // and how.
-class WorkerFault : public std::runtime_error {
+class WorkerFault : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    explicit WorkerFault(const std::string &message) : Failure(FailureKind::Worker, message) {}
 };
 
 // How a worker is started: this program with `arguments` (what follows the

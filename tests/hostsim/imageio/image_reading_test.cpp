@@ -75,22 +75,22 @@ TEST(ImageioReading, AVolumeImageIsRefusedBeforeAnyPixelIsDecoded) {
         const std::string file = writeDds("slices" + std::to_string(c.depth) + ".dds", c.depth);
         OndleImageReader *reader = nullptr;
         OndleImageHeader header{};
-        ImageLibraryWords words;
+        ImageLibraryMessage error;
         ASSERT_EQ(
-            library.openImage(file.c_str(), &reader, &header, ImageLibraryWords::take, &words),
+            library.openImage(file.c_str(), &reader, &header, ImageLibraryMessage::take, &error),
             c.status)
-            << words.text;
+            << error.text;
         if (c.status != ONDLE_IMAGE_OK) {
             EXPECT_EQ(reader, nullptr);
-            EXPECT_EQ(words.text, "a volume of 4 slices; only flat images are read");
+            EXPECT_EQ(error.text, "a volume of 4 slices; only flat images are read");
             continue;
         }
         // What the host allocates from the header is what the reader fills.
         ASSERT_EQ(header.channels, 3);
         std::vector<unsigned char> samples(static_cast<size_t>(header.width) * header.height * 3);
-        EXPECT_EQ(library.readImage(reader, 3, samples.data(), ImageLibraryWords::take, &words),
+        EXPECT_EQ(library.readImage(reader, 3, samples.data(), ImageLibraryMessage::take, &error),
                   ONDLE_IMAGE_OK)
-            << words.text;
+            << error.text;
         EXPECT_EQ(samples, std::vector<unsigned char>(samples.size(), 200));
         library.closeImage(reader);
     }

@@ -113,18 +113,20 @@ TEST(ImageMemory, KeptAtTheFileDepthYetLooksUpTheSameFloats) {
 }
 
 TEST_F(ParamsTest, ImagesShareABudgetCheckedBeforeDecoding) {
-    const std::string a = writeRamp("budget_a.png", 64, 64, 4, OIIO::TypeDesc::UINT8);
-    const std::string b = writeRamp("budget_b.png", 64, 64, 4, OIIO::TypeDesc::UINT8);
-    // 16 KiB of samples and 5460 bytes of mip levels (32 x 32 down to 1 x 1).
-    const std::uint64_t withLevels = (16u << 10) + 5460;
-    scene.params->setImageBudget(24 << 10); // room for one image with its levels
+    const std::string a = writeRamp("budget_a.png", 128, 128, 4, OIIO::TypeDesc::UINT8);
+    const std::string b = writeRamp("budget_b.png", 128, 128, 4, OIIO::TypeDesc::UINT8);
+    // 64 KiB of samples and 21844 bytes of mip levels (64 x 64 down to
+    // 1 x 1); reading one takes libpng's and zlib's buffers besides for a
+    // moment (some 48 KiB).
+    const std::uint64_t withLevels = (64u << 10) + 21844;
+    scene.params->setImageBudget(120 << 10); // room for one image with its levels
     std::string why;
     ASSERT_NE(loadImage(*scene.params, a, &why), nullptr) << why;
     EXPECT_EQ(scene.params->imageBytes(), withLevels);
     EXPECT_EQ(loadImage(*scene.params, a, &why), loadImage(*scene.params, a)) << "loaded once";
     EXPECT_EQ(loadImage(*scene.params, b, &why), nullptr);
-    EXPECT_EQ(why, "needs 16.0 KiB for 64 x 64 pixels of 4 channels, more than the 2.7 KiB left "
-                   "for images (of a budget of 24.0 KiB, which --max-memory sets)");
+    EXPECT_EQ(why, "needs 64.0 KiB for 128 x 128 pixels of 4 channels, more than the 34.7 KiB left "
+                   "for images (of a budget of 120.0 KiB, which --max-memory sets)");
     EXPECT_EQ(scene.params->imageBytes(), withLevels);
     std::remove(a.c_str());
     std::remove(b.c_str());
@@ -134,22 +136,24 @@ TEST_F(ParamsTest, ImagesShareABudgetCheckedBeforeDecoding) {
 // not with its levels is refused under a filter that needs them, and loads
 // under bilinear lookups, which make none.
 TEST(ImageMemory, MipLevelsCountAgainstTheBudget) {
-    const std::string a = writeRamp("budget_levels.png", 64, 64, 4, OIIO::TypeDesc::UINT8);
+    // 256 KiB of samples, some 48 KiB of libpng's and zlib's buffers while
+    // it is read, and 85.3 KiB of mip levels for the filtered lookups.
+    const std::string a = writeRamp("budget_levels.png", 256, 256, 4, OIIO::TypeDesc::UINT8);
     for (const TextureFilter filter :
          {TextureFilter::Bilinear, TextureFilter::Trilinear, TextureFilter::Anisotropic}) {
         const auto world = makeParamWorld();
         world->setTextureFilter(filter);
-        world->setImageBudget(20 << 10);
+        world->setImageBudget(320 << 10);
         std::string why;
         const Image *image = loadImage(*world, a, &why);
         if (filter == TextureFilter::Bilinear) {
             ASSERT_NE(image, nullptr) << why;
             EXPECT_EQ(image->mipChain, nullptr);
-            EXPECT_EQ(world->imageBytes(), 16u << 10);
+            EXPECT_EQ(world->imageBytes(), 256u << 10);
         } else {
             EXPECT_EQ(image, nullptr) << textureFilterName(filter);
-            EXPECT_EQ(why, "needs 21.3 KiB with its mip levels, more than the 20.0 KiB left for "
-                           "images (of a budget of 20.0 KiB, which --max-memory sets; "
+            EXPECT_EQ(why, "needs 341.3 KiB with its mip levels, more than the 320.0 KiB left for "
+                           "images (of a budget of 320.0 KiB, which --max-memory sets; "
                            "--texture-filter bilinear needs no mip levels)");
             EXPECT_EQ(world->imageBytes(), 0u);
         }

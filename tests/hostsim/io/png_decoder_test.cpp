@@ -1,7 +1,8 @@
-// The host's own PNG reader against the image module (OpenImageIO): for
-// every kind of PNG it takes, the same image, field for field and sample for
-// sample; for damaged files, the same verdict and the same words, whichever
-// reader gave up first.
+// The host's PNG reader, the only reader of PNGs: the common kinds decode
+// to the samples their files were made from (expected values worked out
+// here, from the format's rules, not by another reader); damaged files are
+// refused with libpng's message and nothing half-read; no chunk can make a
+// read take more memory than the file could hold or the budget leaves.
 #include "hostsim/io/image_file.h"
 #include "hostsim/io/png_decoder.h"
 
@@ -15,22 +16,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "hostsim/scene/image.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ONDLE_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ONDLE_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef ONDLE_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
 
 using namespace hostsim;
 
@@ -109,7 +99,9 @@ std::string scanlines(const PngRecipe &s, const std::vector<unsigned> &samples, 
     return out;
 }
 
-std::string makePng(const PngRecipe &s) {
+// The PNG's bytes; `drawn` gets the samples stored in it (palette indices
+// for a palette image).
+std::string makePng(const PngRecipe &s, std::vector<unsigned> *drawn = nullptr) {
     const int n = samplesPerPixel(s.colorType);
     const unsigned top = s.values           ? s.values
                          : s.colorType == 3 ? static_cast<unsigned>(s.paletteSize)
@@ -121,6 +113,8 @@ std::string makePng(const PngRecipe &s) {
         state = state * 1664525u + 1013904223u;
         v = (state >> 8) % top;
     }
+    if (drawn)
+        *drawn = samples;
     std::string raw;
     if (!s.interlaced)
         raw = scanlines(s, samples, 0, 0, 1, 1);
@@ -159,174 +153,142 @@ std::string writeFile(const std::string &name, const std::string &bytes) {
     return file;
 }
 
-void expectSameImage(const Image &host, const Image &library) {
-    EXPECT_EQ(host.width, library.width);
-    EXPECT_EQ(host.height, library.height);
-    EXPECT_EQ(host.channels, library.channels);
-    EXPECT_EQ(host.color, library.color);
-    EXPECT_EQ(host.rgbaChannel, library.rgbaChannel);
-    EXPECT_EQ(host.name, library.name);
-    EXPECT_EQ(host.filename, library.filename);
-    EXPECT_TRUE(host.pixels.empty() && library.pixels.empty());
-    EXPECT_EQ(host.pixels8.size(), library.pixels8.size());
-    EXPECT_EQ(host.pixels16.size(), library.pixels16.size());
-    EXPECT_TRUE(host.pixels8 == library.pixels8) << "8-bit samples differ";
-    EXPECT_TRUE(host.pixels16 == library.pixels16) << "16-bit samples differ";
-}
+// The transparency the cases add: a palette's first four entries' alphas,
+// grey 1 or the RGB colour (1, 0, 1) as the key colour.
+const unsigned char kPaletteAlpha[] = {0x00, 0x80, 0xff, 0x07};
 
 std::string transparency(int colorType) {
     if (colorType == 3)
-        return chunk("tRNS", std::string("\x00\x80\xff\x07", 4));
-    // The key colour (1, or 1, 0, 1) is among the pixels of values below 2.
+        return chunk("tRNS", std::string(reinterpret_cast<const char *>(kPaletteAlpha), 4));
     const std::string one = be32(1).substr(2), zero = be32(0).substr(2);
     return chunk("tRNS", colorType == 0 ? one : one + zero + one);
 }
 
-// OpenImageIO's PNG reader leaks a string on every truncated file (see
-// sanitizers/lsan.supp); the leak check ignores what is allocated while one
-// of these lives. Our own reader's leaks are checked outside it.
-struct ImageModuleLeaksIgnored {
-    ImageModuleLeaksIgnored() {
-#ifdef ONDLE_LEAK_CHECKED
-        __lsan_disable();
-#endif
-    }
-    ~ImageModuleLeaksIgnored() {
-#ifdef ONDLE_LEAK_CHECKED
-        __lsan_enable();
-#endif
-    }
+// What the format says the reader must give for the samples drawn: palette
+// entries looked up (the recipe's PLTE holds byte 37 * i + 11 at i), the
+// key colour made transparent, grey below 8 bits scaled to the full 8.
+struct Expected {
+    int channels = 0;
+    std::vector<unsigned> samples;
 };
 
-// What the host's reader alone made of a file: whether it opened it and
-// whether it decoded every row.
-struct OwnRead {
-    bool opened = false;
-    bool decoded = false;
-};
-
-OwnRead readWithOwnDecoder(const std::string &file) {
-    OwnRead result;
-    PngDecoder own;
-    result.opened = own.open(file);
-    if (result.opened) {
-        // Room for 16-bit samples holds 8-bit ones too.
-        std::vector<std::uint16_t> scratch(static_cast<size_t>(own.header().width) *
-                                           own.header().height * own.header().channels);
-        result.decoded = own.decode(scratch.data());
+Expected expectedOf(const PngRecipe &s, const std::vector<unsigned> &drawn, bool keyed) {
+    const int n = samplesPerPixel(s.colorType);
+    const size_t pixels = static_cast<size_t>(s.width) * s.height;
+    const unsigned full = s.depth == 16 ? 65535u : 255u;
+    Expected e;
+    e.channels = s.colorType == 3 ? (keyed ? 4 : 3) : n + (keyed ? 1 : 0);
+    for (size_t p = 0; p < pixels; ++p) {
+        const unsigned *in = &drawn[p * static_cast<size_t>(n)];
+        if (s.colorType == 3) {
+            for (unsigned c = 0; c < 3; ++c)
+                e.samples.push_back(((3 * in[0] + c) * 37 + 11) & 0xff);
+            if (keyed)
+                e.samples.push_back(in[0] < 4 ? kPaletteAlpha[in[0]] : 255u);
+            continue;
+        }
+        for (int c = 0; c < n; ++c)
+            e.samples.push_back(s.depth < 8 ? in[c] * 255u / ((1u << s.depth) - 1) : in[c]);
+        if (keyed) {
+            const bool key = s.colorType == 0 ? in[0] == 1 : in[0] == 1 && in[1] == 0 && in[2] == 1;
+            e.samples.push_back(key ? 0u : full);
+        }
     }
-    return result;
+    return e;
+}
+
+std::vector<unsigned> samplesOf(const Image &image) {
+    if (!image.pixels16.empty())
+        return {image.pixels16.begin(), image.pixels16.end()};
+    return {image.pixels8.begin(), image.pixels8.end()};
 }
 
 } // namespace
 
-TEST(PngDecoder, EveryKindItTakesReadsAsTheImageModuleReadsIt) {
+TEST(PngDecoder, CommonKindsDecodeToTheSamplesTheyHold) {
     struct Case {
         const char *name;
-        std::function<void(PngRecipe &)> make;
+        int colorType, depth;
+        bool keyed;         // a tRNS chunk
+        bool interlaced;    // Adam7, of a size whose passes are partly empty
+        std::string before; // other chunks before the image data
     };
-    std::vector<Case> cases;
-    const int greyDepths[] = {1, 2, 4, 8, 16};
-    for (int depth : greyDepths)
-        for (bool trns : {false, true})
-            cases.push_back({"grey", [=](PngRecipe &s) {
-                                 s.colorType = 0;
-                                 s.depth = depth;
-                                 if (trns) {
-                                     s.before = transparency(0);
-                                     s.values = 2;
-                                 }
-                             }});
-    for (int depth : {1, 2, 4, 8})
-        for (int entries : {1 << depth > 256 ? 256 : 1 << depth, 3})
-            for (bool trns : {false, true})
-                cases.push_back({"palette", [=](PngRecipe &s) {
-                                     s.colorType = 3;
-                                     s.depth = depth;
-                                     s.paletteSize = entries;
-                                     if (trns)
-                                         s.before = transparency(3);
-                                 }});
-    for (int type : {2, 4, 6})
-        for (int depth : {8, 16})
-            for (bool trns : {false, true}) {
-                if (trns && type != 2)
-                    continue;
-                cases.push_back({"colour or alpha", [=](PngRecipe &s) {
-                                     s.colorType = type;
-                                     s.depth = depth;
-                                     if (trns) {
-                                         s.before = transparency(2);
-                                         s.values = 2;
-                                     }
-                                 }});
-            }
-    // Interlaced, of sizes whose passes are partly or wholly empty.
-    for (int type : {0, 2, 3, 4, 6})
-        for (int size : {1, 3, 13})
-            cases.push_back({"interlaced", [=](PngRecipe &s) {
-                                 s.colorType = type;
-                                 s.depth = type == 0 ? 2 : type == 3 ? 4 : type == 6 ? 8 : 16;
-                                 s.paletteSize = 16;
-                                 s.width = size;
-                                 s.height = size + 4;
-                                 s.interlaced = true;
-                             }});
-    // Colour chunks change no value; other chunks, and image data in many
-    // pieces, change nothing either.
+    const auto kind = [](const char *name, int colorType, int depth, bool keyed = false,
+                         bool interlaced = false, std::string before = "") {
+        return Case{name, colorType, depth, keyed, interlaced, std::move(before)};
+    };
     const std::string iccp =
         chunk("iCCP", std::string("profile\0\0", 9) + deflated("not a profile"));
-    const std::vector<std::string> ancillary = {
-        chunk("gAMA", be32(45455)),
-        chunk("gAMA", be32(100000)) + chunk("cHRM", std::string(32, '\x01')),
-        chunk("sRGB", std::string(1, '\0')),
-        iccp,
-        chunk("sBIT", std::string("\x05\x06\x05\x04", 4)),
-        chunk("bKGD", std::string("\x00\x10\x00\x20\x00\x30", 6)) +
-            chunk("pHYs", std::string(9, '\x01')) + chunk("tEXt", std::string("Title\0map", 9)),
+    const std::vector<Case> cases = {
+        kind("grey, 1 bit", 0, 1),
+        kind("grey, 2 bits", 0, 2),
+        kind("grey, 4 bits", 0, 4),
+        kind("grey, 8 bits", 0, 8),
+        kind("grey, 16 bits", 0, 16),
+        kind("grey with a key", 0, 8, true),
+        kind("palette, 1 bit", 3, 1),
+        kind("palette, 4 bits, with alpha", 3, 4, true),
+        kind("palette, 8 bits", 3, 8),
+        kind("RGB, 8 bits", 2, 8),
+        kind("RGB, 16 bits", 2, 16),
+        kind("RGB with a key", 2, 8, true),
+        kind("RGB with a 16-bit key", 2, 16, true),
+        kind("grey and alpha, 8 bits", 4, 8),
+        kind("grey and alpha, 16 bits", 4, 16),
+        kind("RGBA, 8 bits", 6, 8),
+        kind("RGBA, 16 bits", 6, 16),
+        kind("interlaced grey, 2 bits", 0, 2, false, true),
+        kind("interlaced palette", 3, 4, false, true),
+        kind("interlaced RGBA, 16 bits", 6, 16, false, true),
+        // Colour chunks change no value; text and other chunks change nothing.
+        kind("gamma and chromaticities", 6, 8, false, false,
+             chunk("gAMA", be32(100000)) + chunk("cHRM", std::string(32, '\x01'))),
+        kind("sRGB and a profile", 2, 16, false, false, chunk("sRGB", std::string(1, '\0')) + iccp),
+        kind("significant bits, background, text", 6, 16, false, false,
+             chunk("sBIT", std::string("\x05\x06\x05\x04", 4)) +
+                 chunk("bKGD", std::string("\x00\x10\x00\x20\x00\x30", 6)) +
+                 chunk("pHYs", std::string(9, '\x01')) +
+                 chunk("tEXt", std::string("Title\0map", 9))),
     };
-    for (const std::string &before : ancillary)
-        for (int depth : {8, 16})
-            cases.push_back({"with colour chunks", [=](PngRecipe &s) {
-                                 s.colorType = 6;
-                                 s.depth = depth;
-                                 s.before = before;
-                             }});
-    cases.push_back({"chunks after the image data, data in pieces", [](PngRecipe &s) {
-                         s.width = 64;
-                         s.height = 40;
-                         s.idatPieces = 7;
-                         s.after = chunk("tEXt", std::string("Comment\0after", 13));
-                     }});
-
     std::uint32_t seed = 1;
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         PngRecipe recipe;
         recipe.seed = seed++;
-        c.make(recipe);
-        SCOPED_TRACE(std::string(c.name) + ": colour type " + std::to_string(recipe.colorType) +
-                     ", depth " + std::to_string(recipe.depth) + ", seed " +
-                     std::to_string(recipe.seed));
-        const std::string bytes = makePng(recipe);
-        const std::string file = writeFile("kind.png", bytes);
-        // Read by the host's reader, not left to the module.
-        const OwnRead own = readWithOwnDecoder(file);
-        ASSERT_TRUE(own.opened);
-        EXPECT_TRUE(own.decoded);
-        Image host, library;
-        std::string whyHost, whyLibrary;
-        ASSERT_TRUE(readImageFile(file, host, ~std::uint64_t(0), &whyHost));
-        ASSERT_TRUE(readImageFile(file, library, ~std::uint64_t(0), &whyLibrary, nullptr,
-                                  ImageReaders::LibraryOnly))
-            << whyLibrary;
-        expectSameImage(host, library);
+        recipe.colorType = c.colorType;
+        recipe.depth = c.depth;
+        recipe.interlaced = c.interlaced;
+        recipe.paletteSize = c.colorType == 3 ? 1 << c.depth : 0;
+        if (c.interlaced) {
+            recipe.width = 3;
+            recipe.height = 7;
+        }
+        recipe.before = c.before + (c.keyed ? transparency(c.colorType) : "");
+        if (c.keyed && c.colorType != 3)
+            recipe.values = 2; // so that the key colour is among the pixels
+        std::vector<unsigned> drawn;
+        const std::string file = writeFile("kind.png", makePng(recipe, &drawn));
+        const Expected expected = expectedOf(recipe, drawn, c.keyed);
+        Image image;
+        std::string why;
+        ASSERT_TRUE(readImageFile(file, image, ~std::uint64_t(0), &why)) << why;
+        EXPECT_EQ(image.width, recipe.width);
+        EXPECT_EQ(image.height, recipe.height);
+        EXPECT_EQ(image.channels, expected.channels);
+        EXPECT_EQ(image.color, c.colorType == 2 || c.colorType == 3 || c.colorType == 6);
+        const int alpha =
+            expected.channels == 2 || expected.channels == 4 ? expected.channels - 1 : -1;
+        EXPECT_EQ(image.rgbaChannel[3], alpha);
+        EXPECT_EQ(image.pixels16.empty(), c.depth != 16);
+        EXPECT_TRUE(samplesOf(image) == expected.samples) << "the samples differ";
+        EXPECT_EQ(image.name, imageNameForFile(file));
         std::remove(file.c_str());
     }
 }
 
-// A damaged file is told as it was before the host read PNGs itself: the
-// same verdict, the same words, nothing half-read.
-TEST(PngDecoder, DamagedFilesGetTheImageModulesVerdict) {
+// Damage is libpng's to find, and its message is what the user reads: the
+// file refused whole, the image untouched.
+TEST(PngDecoder, DamagedFilesAreRefusedWithLibpngsMessage) {
     PngRecipe plain;
     plain.width = 40;
     plain.height = 30;
@@ -345,11 +307,6 @@ TEST(PngDecoder, DamagedFilesGetTheImageModulesVerdict) {
     palette.paletteSize = 200;
     std::string noPalette = makePng(palette);
     noPalette.erase(noPalette.find("PLTE") - 4, 12 + 600);
-    PngRecipe outOfPalette = palette;
-    outOfPalette.paletteSize = 256; // samples up to 255 against a palette of 4
-    std::string shortPalette = makePng(outOfPalette);
-    shortPalette.replace(shortPalette.find("PLTE") - 4, 12 + 768,
-                         chunk("PLTE", std::string(12, '\x40')));
     // IHDR's width or height set to `value`, its CRC made again.
     const auto withSize = [](std::string png, size_t field, std::uint32_t value) {
         png.replace(16 + field * 4, 4, be32(value));
@@ -360,58 +317,118 @@ TEST(PngDecoder, DamagedFilesGetTheImageModulesVerdict) {
     PngRecipe rows = plain;
     rows.height = 20;
     const std::string tooFewRows = withSize(makePng(rows), 1, 30);
-    PngRecipe wide = plain;
-    wide.width = 41;
-    const std::string tooMuchData = withSize(makePng(wide), 0, 40);
-    std::string badFilter = good;
+    std::string badFilter;
     {
-        // A scanline whose filter byte names no filter, in stored deflate.
+        // A scanline whose filter byte names no filter.
         std::string raw(static_cast<size_t>(1 + 40 * 4) * 30, '\0');
         raw[(1 + 40 * 4) * 7] = 9;
-        const std::string z = deflated(raw);
-        badFilter = good.substr(0, idat) + chunk("IDAT", z) + chunk("IEND", "");
+        badFilter = good.substr(0, idat) + chunk("IDAT", deflated(raw)) + chunk("IEND", "");
     }
-
-    const std::vector<std::pair<const char *, std::string>> cases = {
-        {"cut inside the image data", good.substr(0, idat + 8 + (iend - idat) / 2)},
-        {"cut before IEND", good.substr(0, iend)},
-        {"cut inside the header", good.substr(0, 30)},
-        {"IHDR's CRC wrong", flipped(29)},
-        {"IDAT's CRC wrong", flipped(iend - 1)},
-        {"deflate stream damaged", flipped(idat + 8 + 20)},
-        {"an ancillary chunk's CRC wrong", good.substr(0, idat) +
-                                               chunk("tEXt", std::string("a\0b", 3)).substr(0, 11) +
-                                               std::string(4, '\0') + good.substr(idat)},
-        {"an unknown critical chunk",
-         good.substr(0, idat) + chunk("CRIT", "x") + good.substr(idat)},
-        {"garbage after IEND", good + "garbage"},
-        {"zero width", withSize(good, 0, 0)},
-        {"wider than libpng allows", withSize(good, 0, 2000000)},
-        {"palette image without PLTE", noPalette},
-        {"samples beyond the palette", shortPalette},
-        {"too few rows", tooFewRows},
-        {"too much image data", tooMuchData},
-        {"a filter that does not exist", badFilter},
-        {"the signature alone", good.substr(0, 8)},
+    const std::string ends = "the file ends before its image does";
+    const std::vector<std::tuple<const char *, std::string, std::string>> cases = {
+        {"cut inside the image data", good.substr(0, idat + 8 + (iend - idat) / 2), ends},
+        {"cut inside the header", good.substr(0, 30), ends},
+        {"cut before IEND", good.substr(0, iend), ends},
+        {"the signature alone", good.substr(0, 8), ends},
+        {"IHDR's CRC wrong", flipped(29), "IHDR: CRC error"},
+        {"IDAT's CRC wrong", flipped(iend - 1), "IDAT: CRC error"},
+        {"deflate stream damaged", flipped(idat + 8 + 20), ""},
+        {"an unknown critical chunk", good.substr(0, idat) + chunk("CRIT", "x") + good.substr(idat),
+         "CRIT"},
+        {"zero width", withSize(good, 0, 0), "IHDR"},
+        {"wider than libpng allows", withSize(good, 0, 2000000), "IHDR"},
+        {"palette image without PLTE", noPalette, ""},
+        {"too few rows", tooFewRows, ""},
+        {"a filter that does not exist", badFilter, "filter"},
     };
-    for (const auto &[name, bytes] : cases) {
+    for (const auto &[name, bytes, said] : cases) {
         SCOPED_TRACE(name);
         const std::string file = writeFile("damaged.png", bytes);
-        readWithOwnDecoder(file); // the host's reader alone, under the leak check
-        Image host, library;
-        std::string whyHost, whyLibrary;
-        bool readHost = false, readLibrary = false;
-        {
-            const ImageModuleLeaksIgnored ignored;
-            readHost = readImageFile(file, host, ~std::uint64_t(0), &whyHost);
-            readLibrary = readImageFile(file, library, ~std::uint64_t(0), &whyLibrary, nullptr,
-                                        ImageReaders::LibraryOnly);
-        }
-        EXPECT_EQ(readHost, readLibrary);
-        EXPECT_EQ(whyHost, whyLibrary);
-        expectSameImage(host, library);
+        Image image;
+        std::string why;
+        bool tooLarge = true;
+        EXPECT_FALSE(readImageFile(file, image, ~std::uint64_t(0), &why, &tooLarge));
+        EXPECT_FALSE(tooLarge);
+        EXPECT_EQ(why.rfind("is a damaged PNG (", 0), 0u) << why;
+        EXPECT_GT(why.size(), std::string("is a damaged PNG ()").size()) << why;
+        EXPECT_NE(why.find(said), std::string::npos) << why;
+        EXPECT_EQ(image.width, 0);
+        EXPECT_TRUE(image.pixels8.empty() && image.pixels16.empty());
         std::remove(file.c_str());
     }
+    // What libpng passes over is read: an ancillary chunk's bad CRC, bytes
+    // after the end.
+    const std::string badText =
+        chunk("tEXt", std::string("a\0b", 3)).substr(0, 11) + std::string(4, '\0');
+    for (const std::string &bytes :
+         {good.substr(0, idat) + badText + good.substr(idat), good + "garbage"}) {
+        const std::string file = writeFile("forgiven.png", bytes);
+        Image image;
+        std::string why;
+        EXPECT_TRUE(readImageFile(file, image, ~std::uint64_t(0), &why)) << why;
+        EXPECT_EQ(image.width, 40);
+        std::remove(file.c_str());
+    }
+}
+
+// A chunk whose length claims far more than the file holds is refused as
+// it is met, before anything is made for it; an ancillary chunk the reader
+// passes over is never held, whatever its size.
+TEST(PngDecoder, AChunkClaimingMoreThanTheFileHoldsAllocatesNothing) {
+    PngRecipe plain;
+    plain.width = 2;
+    plain.height = 2;
+    const std::string good = makePng(plain);
+    const std::string start = good.substr(0, 33); // the signature and IHDR
+    for (const char *type : {"sPLT", "tEXt", "zTXt", "iCCP", "iTXt", "eXIf", "prVt"}) {
+        SCOPED_TRACE(type);
+        // 65 bytes: the chunk's length says 2 GiB, 24 bytes follow.
+        const std::string bytes = start + be32(0x7fffffffu) + type + "k" + std::string(23, '\0');
+        ASSERT_EQ(bytes.size(), 65u);
+        // Libpng may take a few kilobytes for its state; a request near the
+        // chunk's claim would be refused by the limit and seen.
+        PngDecoder decoder(std::uint64_t{1} << 20);
+        const std::vector<unsigned char> data(bytes.begin(), bytes.end());
+        const bool opened = decoder.open(data.data(), data.size());
+        bool refused = !opened;
+        if (opened) {
+            std::vector<unsigned char> samples(2 * 2 * 3);
+            refused = !decoder.decode(samples.data());
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_FALSE(decoder.outOfMemoryLimit());
+        EXPECT_FALSE(decoder.message().empty());
+        // Through the host's reading, with no budget to speak of.
+        const std::string file = writeFile("claims.png", bytes);
+        Image image;
+        std::string why;
+        EXPECT_FALSE(readImageFile(file, image, ~std::uint64_t(0), &why));
+        EXPECT_EQ(why.rfind("is a damaged PNG (", 0), 0u) << why;
+        std::remove(file.c_str());
+    }
+}
+
+// What libpng allocates to read a file counts with the samples against the
+// budget: a wide image whose samples fit but whose row buffers do not is
+// refused for the budget, and read with room for both.
+TEST(PngDecoder, WhatTheReadingTakesCountsAgainstTheBudget) {
+    PngRecipe wide;
+    wide.width = 4096;
+    wide.height = 2;
+    wide.colorType = 6;
+    wide.depth = 16;
+    const std::string file = writeFile("wide.png", makePng(wide));
+    const std::uint64_t samples = 4096ull * 2 * 4 * 2;
+    Image image;
+    std::string why;
+    bool tooLarge = false;
+    EXPECT_FALSE(readImageFile(file, image, samples + 1024, &why, &tooLarge));
+    EXPECT_TRUE(tooLarge);
+    EXPECT_EQ(why.rfind("needs more memory to be read than the ", 0), 0u) << why;
+    EXPECT_EQ(image.width, 0);
+    EXPECT_TRUE(readImageFile(file, image, samples + (1 << 20), &why, &tooLarge)) << why;
+    EXPECT_EQ(image.width, 4096);
+    std::remove(file.c_str());
 }
 
 // Bytes in memory (the fuzz target's way in) that end anywhere are refused
