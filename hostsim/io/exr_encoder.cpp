@@ -103,7 +103,8 @@ void putHeader(std::vector<unsigned char> &file, int width, int height, const Ex
         if (name.empty() || name.size() > 255 || name.find('\0') != std::string::npos ||
             attributes.count(name))
             throw ExrEncodeError("an attribute needs a name of its own of 1 to 255 bytes");
-        add(name, "string", [&](Bytes &v) { v.raw(value.data(), value.size()); });
+        const std::string &text = value; // a structured binding cannot be captured in C++17
+        add(name, "string", [&](Bytes &v) { v.raw(text.data(), text.size()); });
     }
     for (const auto &[name, typed] : attributes) {
         out.text(name);
