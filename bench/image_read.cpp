@@ -71,9 +71,9 @@ void readWithOpenImageIO(benchmark::State &state, std::string file) {
             state.SkipWithError("the map cannot be read");
             break;
         }
-        const OIIO::ImageSpec &spec = in->spec();
-        std::vector<unsigned char> samples(spec.image_bytes());
-        if (!in->read_image(0, 0, 0, spec.nchannels, spec.format, samples.data()))
+        const OIIO::ImageSpec &header = in->spec();
+        std::vector<unsigned char> samples(header.image_bytes());
+        if (!in->read_image(0, 0, 0, header.nchannels, header.format, samples.data()))
             state.SkipWithError("the map cannot be decoded");
         benchmark::DoNotOptimize(samples.data());
     }

@@ -138,19 +138,19 @@ TEST_F(CliParts, EachPartHoldsOnlyItsTile) {
     // 97 x 55 in a 2 x 2 grid: the second tile is columns 48 to 96 of rows 0 to 26.
     auto in = OIIO::ImageInput::open(files[1]);
     ASSERT_TRUE(in);
-    const OIIO::ImageSpec spec = in->spec();
-    EXPECT_EQ(spec.full_width, 97);
-    EXPECT_EQ(spec.full_height, 55);
-    EXPECT_EQ(spec.x, 48);
-    EXPECT_EQ(spec.y, 0);
-    EXPECT_EQ(spec.width, 49);
-    EXPECT_EQ(spec.height, 27);
-    std::vector<float> tile(static_cast<size_t>(spec.width) * spec.height * 4);
+    const OIIO::ImageSpec header = in->spec();
+    EXPECT_EQ(header.full_width, 97);
+    EXPECT_EQ(header.full_height, 55);
+    EXPECT_EQ(header.x, 48);
+    EXPECT_EQ(header.y, 0);
+    EXPECT_EQ(header.width, 49);
+    EXPECT_EQ(header.height, 27);
+    std::vector<float> tile(static_cast<size_t>(header.width) * header.height * 4);
     ASSERT_TRUE(in->read_image(0, 0, 0, 4, OIIO::TypeDesc::FLOAT, tile.data()));
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x)
+    for (int y = 0; y < header.height; ++y)
+        for (int x = 0; x < header.width; ++x)
             for (int c = 0; c < 4; ++c)
-                ASSERT_EQ(tile[(static_cast<size_t>(y) * spec.width + x) * 4 + c],
+                ASSERT_EQ(tile[(static_cast<size_t>(y) * header.width + x) * 4 + c],
                           whole.at(48 + x, y)[c]);
 }
 
